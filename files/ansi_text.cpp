@@ -1,0 +1,97 @@
+#include "files/ansi_text.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <stdexcept>
+
+namespace orvane {
+namespace {
+
+// One iconv conversion descriptor, closed when done.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " +
+                                     to);
+    }
+    ~Converter() { iconv_close(cd_); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts as much of in as possible into out. Returns false when it stops
+    // at a character it cannot convert (in then points at that character).
+    bool Convert(const char*& in, std::size_t& inLeft, std::string& out) {
+        char buffer[256];
+        while (inLeft > 0) {
+            char* dst = buffer;
+            std::size_t dstLeft = sizeof buffer;
+            char* src = const_cast<char*>(in);
+            const std::size_t rc = iconv(cd_, &src, &inLeft, &dst, &dstLeft);
+            const int err = errno;
+            in = src;
+            out.append(buffer, dst);
+            if (rc == static_cast<std::size_t>(-1) && err != E2BIG) {
+                iconv(cd_, nullptr, nullptr, nullptr, nullptr); // reset the shift state
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    iconv_t cd_;
+};
+
+// The length of the UTF-8 sequence that starts with lead, 1 for a stray byte.
+std::size_t Utf8SequenceLength(unsigned char lead, std::size_t left) {
+    std::size_t n = 1;
+    if (lead >= 0xF0 && lead <= 0xF4)
+        n = 4;
+    else if (lead >= 0xE0)
+        n = 3;
+    else if (lead >= 0xC2 && lead <= 0xDF)
+        n = 2;
+    return n <= left ? n : left;
+}
+
+} // namespace
+
+std::string Utf8ToAnsi(std::string_view utf8, std::size_t maxBytes) {
+    Converter conv("WINDOWS-1252", "UTF-8");
+    std::string out;
+    const char* in = utf8.data();
+    std::size_t left = utf8.size();
+    while (!conv.Convert(in, left, out)) {
+        // A character the code page lacks, or invalid UTF-8: one "?" and go on
+        // after it. A sequence iconv refused as a whole is skipped as a whole.
+        out.push_back('?');
+        std::size_t skip = Utf8SequenceLength(static_cast<unsigned char>(*in), left);
+        for (std::size_t i = 1; i < skip; ++i) {
+            if ((static_cast<unsigned char>(in[i]) & 0xC0) != 0x80) {
+                skip = i; // truncated sequence: resume at the next lead byte
+                break;
+            }
+        }
+        in += skip;
+        left -= skip;
+    }
+    if (out.size() > maxBytes)
+        out.resize(maxBytes);
+    return out;
+}
+
+std::string AnsiToUtf8(std::string_view ansi) {
+    Converter conv("UTF-8", "WINDOWS-1252");
+    std::string out;
+    const char* in = ansi.data();
+    std::size_t left = ansi.size();
+    while (!conv.Convert(in, left, out)) {
+        out.push_back('?');
+        ++in;
+        --left;
+    }
+    return out;
+}
+
+} // namespace orvane

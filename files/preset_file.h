@@ -1,0 +1,48 @@
+#pragma once
+
+#include "files/file_error.h"
+#include "files/memory_presets.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace orvane {
+
+inline constexpr std::size_t PresetHeaderSize = 21; // length byte 20 and the text
+inline constexpr std::size_t PresetFileSize =
+    PresetHeaderSize + MemPresetCount * sizeof(TMemoryPreset);
+static_assert(PresetFileSize == 7301);
+inline constexpr const char* kPresetHeaderText = "ORV Preset File V1.0";
+inline constexpr const char* kWrongFileFormat = "Wrong file format";
+
+// A file that is not a preset file: wrong header, shorter than 7301 bytes, or a
+// memory whose oscillator count lies outside 1..25. Text "Wrong file format".
+class WrongFileFormat : public EngineError {
+public:
+    WrongFileFormat() : EngineError(kWrongFileFormat) {}
+};
+
+using PresetFileBytes = std::array<std::uint8_t, PresetFileSize>;
+
+// The 7301 bytes of a preset file: the header, then memories 1..4 byte for byte.
+PresetFileBytes BuildPresetFile(const TMemPresets& presets);
+
+// Reads preset file bytes into presets. Returns false, leaving presets
+// unchanged, for anything that is not a complete preset file. Bytes past 7301
+// are ignored. Reads nothing outside data.
+bool ParsePresetFile(std::span<const std::uint8_t> data, TMemPresets& presets);
+
+// Writes the preset file atomically: a temporary file in the same folder is
+// renamed over path only once it is complete, so a failed save keeps any earlier
+// file. Raises FileError.
+void SavePresetFile(const std::filesystem::path& path, const TMemPresets& presets);
+
+// Reads a preset file into the four memories (the data part of LoadSettings).
+// Raises FileError when the file cannot be opened or read and WrongFileFormat
+// when it is no preset file; in both cases presets stay unchanged.
+void LoadPresetFile(const std::filesystem::path& path, TMemPresets& presets);
+
+} // namespace orvane

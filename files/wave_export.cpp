@@ -1,0 +1,131 @@
+#include "files/wave_export.h"
+
+#include "engine/synthesis.h"
+#include "files/atomic_file.h"
+#include "files/file_error.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+// Frames gathered before one write: 64 KiB per system call.
+constexpr std::size_t kChunkFrames = 16384;
+
+void PutU16(std::uint8_t* p, std::uint16_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void PutU32(std::uint8_t* p, std::uint32_t v) {
+    p[0] = static_cast<std::uint8_t>(v);
+    p[1] = static_cast<std::uint8_t>(v >> 8);
+    p[2] = static_cast<std::uint8_t>(v >> 16);
+    p[3] = static_cast<std::uint8_t>(v >> 24);
+}
+
+} // namespace
+
+std::int64_t PeriodFrameCount(double durationSeconds, std::int32_t sampleRate) {
+    // nearbyint rounds half to even in the default rounding mode.
+    const double frames = std::nearbyint(durationSeconds * static_cast<double>(sampleRate));
+    constexpr double limit = 9.0e18;
+    if (!(frames > -limit)) // NaN too: refused like a negative count
+        return std::numeric_limits<std::int64_t>::min();
+    if (frames > limit)
+        return std::numeric_limits<std::int64_t>::max();
+    return static_cast<std::int64_t>(frames);
+}
+
+void CheckWaveFrameCount(std::int64_t frames) {
+    if (frames < 0)
+        throw WaveDurationError(
+            "Eine negative Dauer kann nicht als WAVE-Datei gespeichert werden.");
+    if (frames > MaxWaveFrames)
+        throw WaveDurationError("Die Dauer ist zu lang für eine WAVE-Datei: sie ergibt " +
+                                std::to_string(frames) + " Abtastwerte je Kanal, höchstens " +
+                                std::to_string(MaxWaveFrames) + " sind möglich.");
+}
+
+std::array<std::uint8_t, WaveHeaderSize> WaveHeader(std::uint32_t frames, std::int32_t sampleRate) {
+    std::array<std::uint8_t, WaveHeaderSize> h{};
+    const auto rate = static_cast<std::uint32_t>(sampleRate);
+    std::memcpy(&h[0], "RIFF", 4);
+    PutU32(&h[4], 36u + 4u * frames);
+    std::memcpy(&h[8], "WAVE", 4);
+    std::memcpy(&h[12], "fmt ", 4);
+    PutU32(&h[16], 16);
+    PutU16(&h[20], 1); // PCM
+    PutU16(&h[22], 2); // stereo
+    PutU32(&h[24], rate);
+    PutU32(&h[28], 4u * rate);
+    PutU16(&h[32], 4);
+    PutU16(&h[34], 16);
+    std::memcpy(&h[36], "data", 4);
+    PutU32(&h[40], 4u * frames);
+    return h;
+}
+
+WaveExportResult WriteWaveData(EngineState& state, const std::filesystem::path& path,
+                               const WaveProgressHook& progress) {
+    const std::int32_t frames = state.PeriodSamples;
+    CheckWaveFrameCount(frames);
+
+    std::unique_ptr<AtomicFile> file;
+    try {
+        file = std::make_unique<AtomicFile>(path);
+        const auto header = WaveHeader(static_cast<std::uint32_t>(frames), state.SampleRate);
+        file->Write(header.data(), header.size());
+    } catch (const FileError& e) {
+        throw WaveWriteError(e.what());
+    }
+
+    std::vector<std::uint8_t> chunk(kChunkFrames * 4);
+    std::size_t used = 0;
+    auto flush = [&] {
+        try {
+            file->Write(chunk.data(), used);
+        } catch (const FileError& e) {
+            throw WaveWriteError(e.what());
+        }
+        used = 0;
+    };
+
+    state.SampleCounter = 0;
+    for (std::int32_t n = 0; n < frames; ++n) {
+        std::int16_t left = 0;
+        std::int16_t right = 0;
+        try {
+            MixFrame(state, left, right);
+        } catch (const std::exception& e) {
+            // A fault of the mixing ends the export like a write error.
+            throw WaveWriteError(e.what());
+        }
+        PutU16(&chunk[used], static_cast<std::uint16_t>(left));
+        PutU16(&chunk[used + 2], static_cast<std::uint16_t>(right));
+        used += 4;
+        if (progress && state.SampleCounter % WaveProgressInterval == 0) {
+            const int percent = static_cast<int>(
+                std::nearbyint(100.0 * state.SampleCounter / static_cast<double>(frames)));
+            if (!progress(percent))
+                return WaveExportResult::Cancelled; // the temporary file goes with file
+        }
+        ++state.SampleCounter;
+        if (used == chunk.size())
+            flush();
+    }
+    flush();
+    try {
+        file->Commit();
+    } catch (const FileError& e) {
+        throw WaveWriteError(e.what());
+    }
+    return WaveExportResult::Completed;
+}
+
+} // namespace orvane

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "engine/engine_error.h"
+#include "engine/oscillator_bank.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+
+namespace orvane {
+
+inline constexpr const char* kWaveWriteError = "Schreibfehler, kann Datei nicht speichern.";
+inline constexpr std::int64_t MaxWaveFrames = 1073741814; // 36 + 4 N must fit 32 bits
+inline constexpr std::int32_t WaveProgressInterval = 10000;
+inline constexpr std::size_t WaveHeaderSize = 44;
+
+// The file could not be created or written, or the mixing failed while writing.
+// what() is "Schreibfehler, kann Datei nicht speichern."; Detail() the cause.
+class WaveWriteError : public EngineError {
+public:
+    explicit WaveWriteError(std::string detail)
+        : EngineError(kWaveWriteError), detail_(std::move(detail)) {}
+    const std::string& Detail() const { return detail_; }
+
+private:
+    std::string detail_;
+};
+
+// A frame count the file format cannot hold (negative, or above MaxWaveFrames).
+class WaveDurationError : public EngineError {
+public:
+    using EngineError::EngineError;
+};
+
+// The number of frames of a period: durationSeconds * sampleRate rounded to the
+// nearest integer, ties to even, without overflow (as PeriodSamples is formed).
+std::int64_t PeriodFrameCount(double durationSeconds, std::int32_t sampleRate);
+
+// Raises WaveDurationError unless 0 <= frames <= MaxWaveFrames. Run it before
+// the run preparation so that nothing is prepared or written for such a period.
+void CheckWaveFrameCount(std::int64_t frames);
+
+// The 44-byte RIFF/WAVE header for frames stereo 16-bit frames at sampleRate.
+std::array<std::uint8_t, WaveHeaderSize> WaveHeader(std::uint32_t frames, std::int32_t sampleRate);
+
+// Called with SampleCounter at 0, 10000, 20000, ... after that frame is mixed,
+// with the percentage done; returns false to cancel the export.
+using WaveProgressHook = std::function<bool(int percent)>;
+
+enum class WaveExportResult { Completed, Cancelled };
+
+// Writes one period of the prepared run (PrepareRun done) as a WAVE file: the
+// header for PeriodSamples frames, then PeriodSamples frames of MixFrame with
+// SampleCounter counting from 0. The data goes to a temporary file in the
+// target's folder that replaces path only when complete; on an error or a
+// cancel the temporary file is removed and an earlier file at path stays.
+// Raises WaveDurationError (before anything is written) or WaveWriteError.
+WaveExportResult WriteWaveData(EngineState& state, const std::filesystem::path& path,
+                               const WaveProgressHook& progress = {});
+
+} // namespace orvane
