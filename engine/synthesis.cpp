@@ -1,0 +1,61 @@
+#include "engine/synthesis.h"
+
+#include "engine/engine_error.h"
+#include "engine/synthesis_detail.h"
+
+namespace orvane {
+
+namespace {
+
+using namespace synthesis_detail;
+
+// The left pass: steps every oscillator, then adds the ones switched on.
+float SumLeft(EngineState& state) {
+    const int live = LiveCount(state);
+    const double rate = state.SampleRate;
+    float sum = 0.0f;
+    for (int k = 0; k < live; ++k) {
+        TOscillator& o = state.OscBank[k];
+        StepFrequency(state, o, rate);
+        WrapPhase(o);
+        if (o.LeftOn && IsKnownWave(o))
+            sum = AddContribution(sum, WaveValue(state, o), o.Amp);
+    }
+    return sum;
+}
+
+// The right pass: reads the phases the left pass reached. Every oscillator's
+// waveform is evaluated (noise draws included), switched off or not.
+float SumRight(EngineState& state) {
+    const int live = LiveCount(state);
+    float sum = 0.0f;
+    for (int k = 0; k < live; ++k) {
+        TOscillator& o = state.OscBank[k];
+        o.Amp = o.RightOn ? o.AmpInit : 0.0f;
+        WrapPhase(o);
+        if (IsKnownWave(o))
+            sum = AddContribution(sum, WaveValue(state, o), o.Amp);
+    }
+    return sum;
+}
+
+} // namespace
+
+std::int16_t MixChannel(EngineState& state, int channel) {
+    const float sum = channel == 0 ? SumLeft(state) : SumRight(state);
+    return SampleFromSum(sum, state.OscCount);
+}
+
+float PinkNoise(EngineState& state, std::int32_t counter) {
+    state.PinkRows[0] = static_cast<float>(state.Random.Next());
+    for (int row = 1; row < PinkRowCount; ++row) {
+        if ((counter & kPinkSchedule[row].mask) == kPinkSchedule[row].value)
+            state.PinkRows[row] = static_cast<float>(state.Random.Next());
+    }
+    float sum = 0.0f;
+    for (float row : state.PinkRows)
+        sum += row; // float + float: the exact sum rounded to float
+    return static_cast<float>(static_cast<double>(sum) / 6.5 - 1.0);
+}
+
+} // namespace orvane

@@ -1,0 +1,147 @@
+#pragma once
+
+// Building blocks of the sample synthesis, shared by the plain per-channel
+// evaluation and the faster per-frame one so that both round alike.
+
+#include "engine/engine_error.h"
+#include "engine/oscillator_bank.h"
+#include "engine/synthesis.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+
+namespace orvane::synthesis_detail {
+
+inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
+inline constexpr double kTwoOverPi = 2.0 / std::numbers::pi;
+
+inline constexpr std::int32_t kSineWave = 0;
+inline constexpr std::int32_t kSquareWave = 1;
+inline constexpr std::int32_t kTriangleWave = 2;
+inline constexpr std::int32_t kWhiteWave = 3;
+inline constexpr std::uint32_t kPinkWave = 4;
+
+// Row r of the pink-noise generator is renewed when (counter & mask) == value.
+struct PinkRowSchedule {
+    std::int32_t mask;
+    std::int32_t value;
+};
+inline constexpr PinkRowSchedule kPinkSchedule[PinkRowCount] = {
+    {0, 0},    {1, 1},     {3, 2},     {7, 4},     {15, 14},    {31, 15},     {63, 31},
+    {127, 64}, {255, 129}, {255, 238}, {511, 474}, {1023, 875}, {2047, 1875},
+};
+
+// The live records; a count from a damaged preset never reaches past the bank.
+inline int LiveCount(const EngineState& state) {
+    return std::clamp<std::int32_t>(state.OscCount, 0, MaxOsc);
+}
+
+[[noreturn]] inline void RaiseNotFinite(double value) {
+    throw MathError(std::isnan(value) ? kInvalidOperation : kOverflow);
+}
+
+// Rounds a run-time value to float for storing; a value that is no longer
+// finite (an ever-growing sweep, a damaged record) is a floating-point fault
+// instead of a silent infinity that would later reach a conversion.
+inline float StoreFinite(double value) {
+    const float stored = static_cast<float>(value);
+    if (!std::isfinite(stored))
+        RaiseNotFinite(stored);
+    return stored;
+}
+
+inline void AdvancePhase(TOscillator& o, double rate) {
+    o.Phase = StoreFinite(static_cast<double>(o.Phase) + static_cast<double>(o.Omega) / rate);
+}
+
+// The frequency step of the advancing pass: every set mode flag applies its
+// step in turn; the phase moves by the angular frequency held before it.
+inline void StepFrequency(EngineState& state, TOscillator& o, double rate) {
+    if (o.ModeIndependent) {
+        AdvancePhase(o, rate);
+        o.Omega = StoreFinite(static_cast<double>(o.Omega) * static_cast<double>(o.SweepMul) +
+                              static_cast<double>(o.SweepAdd));
+        o.Amp = o.LeftOn ? o.AmpInit : 0.0f;
+    }
+    if (o.ModeAdd) {
+        AdvancePhase(o, rate);
+        o.Omega = StoreFinite(kTwoPi * static_cast<double>(o.FreqSummand) +
+                              static_cast<double>(state.OscBank[0].Omega));
+        o.Amp = o.LeftOn ? o.AmpInit : 0.0f;
+    }
+    if (o.ModeMultiply) {
+        AdvancePhase(o, rate);
+        o.Omega = StoreFinite(static_cast<double>(state.OscBank[0].Omega) *
+                              static_cast<double>(o.FreqFactor));
+        o.Amp = o.LeftOn ? o.AmpInit : 0.0f;
+    }
+}
+
+inline void WrapPhase(TOscillator& o) {
+    if (static_cast<double>(o.Phase) > kTwoPi)
+        o.Phase = static_cast<float>(static_cast<double>(o.Phase) - kTwoPi);
+}
+
+// sin of the phase; the sine of an infinity or a NaN is an invalid operation.
+inline double PhaseSine(float phase) {
+    if (!std::isfinite(phase))
+        throw MathError(kInvalidOperation);
+    return std::sin(static_cast<double>(phase));
+}
+
+inline double SquareFromSine(double sine) {
+    return static_cast<float>(sine) >= 0.0f ? 1.0 : -1.0;
+}
+
+inline double TriangleFromSine(double sine) {
+    const double s = static_cast<float>(sine);
+    if (s == 1.0 || s == -1.0)
+        return s;
+    return static_cast<float>(kTwoOverPi * std::atan(s / std::sqrt(1.0 - s * s)));
+}
+
+// An unknown waveform leaves the oscillator silent: it adds nothing at all.
+inline bool IsKnownWave(const TOscillator& o) {
+    return static_cast<std::uint32_t>(o.WaveIndex) <= kPinkWave;
+}
+
+// The waveform value at the oscillator's phase; 0 for an unknown waveform.
+inline double WaveValue(EngineState& state, const TOscillator& o) {
+    switch (o.WaveIndex) {
+    case kSineWave:
+        return PhaseSine(o.Phase);
+    case kSquareWave:
+        return SquareFromSine(PhaseSine(o.Phase));
+    case kTriangleWave:
+        return TriangleFromSine(PhaseSine(o.Phase));
+    case kWhiteWave:
+        return 2.0 * state.Random.Next() - 1.0;
+    case static_cast<std::int32_t>(kPinkWave):
+        return PinkNoise(state, state.SampleCounter);
+    default:
+        return 0.0;
+    }
+}
+
+// The channel sum is a float, rounded after every oscillator.
+inline float AddContribution(float sum, double value, float amp) {
+    return static_cast<float>(static_cast<double>(sum) + value * static_cast<double>(amp));
+}
+
+// sum × 32767 / count, rounded half to even, kept as its low 16 bits. The
+// rounding goes through a 64-bit integer so that a sum far beyond ±count (an
+// amplitude far above 1 from a file) wraps as a sample instead of converting
+// out of range; what does not even fit 64 bits is a floating-point fault.
+inline std::int16_t SampleFromSum(float sum, std::int32_t count) {
+    if (std::isinf(sum))
+        throw MathError(kOverflow);
+    const double scaled = std::nearbyint(static_cast<double>(sum) * 32767.0 / count);
+    if (!(std::fabs(scaled) < 0x1p63)) // NaN included
+        throw MathError(kInvalidOperation);
+    const auto wide = static_cast<std::int64_t>(scaled);
+    return static_cast<std::int16_t>(static_cast<std::uint16_t>(wide));
+}
+
+} // namespace orvane::synthesis_detail
