@@ -1,0 +1,68 @@
+#pragma once
+
+// The application's general error display. Every handler runs inside Guarded:
+// an error raised in it abandons the handler and its text is shown in a message
+// box with OK. No exception ever leaves a handler into Qt's event loop.
+// Header-only so that the dialogs of every subsystem can use it.
+
+#include "resources/interface_texts.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QString>
+#include <exception>
+#include <utility>
+
+namespace orvane {
+
+// The caption of the error display: the program's name.
+inline QString ErrorDisplayTitle() {
+    return QString::fromUtf8(texts::Product);
+}
+
+// Shows an error's text in a message box with an OK button (modal).
+inline void ShowErrorMessage(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::Critical, ErrorDisplayTitle(), text, QMessageBox::Ok, parent);
+    box.setObjectName(QStringLiteral("ErrorDisplay"));
+    box.exec();
+}
+
+// The text shown for an error that carries none of its own.
+inline QString UnknownErrorText() {
+    return QStringLiteral("Unbekannter Fehler");
+}
+
+// Runs f. An exception it raises is shown and swallowed. Returns true when f
+// finished normally, false when it was abandoned.
+template <class F> bool Guarded(QWidget* parent, F&& f) noexcept {
+    try {
+        try {
+            std::forward<F>(f)();
+            return true;
+        } catch (const std::exception& e) {
+            ShowErrorMessage(parent, QString::fromUtf8(e.what()));
+        } catch (...) {
+            ShowErrorMessage(parent, UnknownErrorText());
+        }
+    } catch (...) {
+        // Showing the message failed too (out of memory): nothing more to do.
+    }
+    return false;
+}
+
+// The application object of the program. Its notify is the safety net behind
+// the per-handler guards: an exception that still escapes an event handler is
+// shown like any other error instead of unwinding through the event loop.
+class OrvaneApplication : public QApplication {
+public:
+    OrvaneApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        bool handled = false;
+        const bool finished =
+            Guarded(activeWindow(), [&] { handled = QApplication::notify(receiver, event); });
+        return finished && handled;
+    }
+};
+
+} // namespace orvane

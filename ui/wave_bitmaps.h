@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QPixmap>
+#include <array>
+
+namespace orvane {
+
+// The five 16 x 16 waveform pictures, loaded once from the compiled-in
+// resources in the order "SINE", "SQUARE", "TRIANGULAR", "WHITE", "PINK":
+// picture k at index k - 1, which is the waveform index it shows. Shared by the
+// waveform list and the tab icons; needs the application object. Raises
+// std::runtime_error when a picture cannot be loaded.
+const std::array<QPixmap, 5>& WaveBitmaps();
+
+} // namespace orvane
