@@ -1,0 +1,84 @@
+// Nanoseconds per oscillator-frame of MixFrame (left and right sample) for a
+// bank of 25 oscillators of one kind.
+
+#include "engine/run_preparation.h"
+#include "engine/synthesis.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+
+namespace orvane {
+namespace {
+
+constexpr int kFramesPerRound = 4096;
+
+EngineState BankOf25(std::int32_t wave, bool sweep) {
+    EngineState s{.Random = UniformRandom(4711)};
+    FillStartupBank(s.OscBank);
+    s.OscCount = MaxOsc;
+    s.SampleRate = 44100;
+    for (int k = 0; k < MaxOsc; ++k) {
+        TOscillator& o = s.OscBank[k];
+        o.WaveIndex = wave;
+        o.FreqInit = 110.0f + 397.0f * k;
+        o.FreqFinal = sweep ? 20.0f + 811.0f * k : o.FreqInit;
+        o.PhaseDeg = 13.0f * k;
+        o.AmpInit = 0.5f;
+    }
+    PrepareRun(s, 2.0);
+    return s;
+}
+
+// Frames with the period handling of a looping fill, so the sweeps restart.
+void RunFrames(benchmark::State& bench, EngineState s) {
+    std::int16_t left = 0, right = 0;
+    long long frames = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : bench) {
+        for (int i = 0; i < kFramesPerRound; ++i) {
+            MixFrame(s, left, right);
+            benchmark::DoNotOptimize(left);
+            benchmark::DoNotOptimize(right);
+            if (++s.SampleCounter == s.PeriodSamples) {
+                s.SampleCounter = 0;
+                for (int k = 0; k < s.OscCount; ++k)
+                    s.OscBank[k].Omega =
+                        static_cast<float>(2.0 * 3.14159265358979323846 * s.OscBank[k].FreqInit);
+            }
+        }
+        frames += kFramesPerRound;
+    }
+    const double ns =
+        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    char label[64];
+    std::snprintf(label, sizeof label, "%.2f ns/osc", ns / (static_cast<double>(frames) * MaxOsc));
+    bench.SetLabel(label);
+}
+
+void BM_MixFrame_FixedSine(benchmark::State& bench) {
+    RunFrames(bench, BankOf25(0, false));
+}
+void BM_MixFrame_LinearSweepSine(benchmark::State& bench) {
+    RunFrames(bench, BankOf25(0, true));
+}
+void BM_MixFrame_Triangle(benchmark::State& bench) {
+    RunFrames(bench, BankOf25(2, false));
+}
+void BM_MixFrame_Pink(benchmark::State& bench) {
+    RunFrames(bench, BankOf25(4, false));
+}
+void BM_MixFrame_White(benchmark::State& bench) {
+    RunFrames(bench, BankOf25(3, false));
+}
+
+BENCHMARK(BM_MixFrame_FixedSine);
+BENCHMARK(BM_MixFrame_LinearSweepSine);
+BENCHMARK(BM_MixFrame_Triangle);
+BENCHMARK(BM_MixFrame_Pink);
+BENCHMARK(BM_MixFrame_White);
+
+} // namespace
+} // namespace orvane
+
+BENCHMARK_MAIN();
