@@ -6,18 +6,18 @@
 
 namespace orvane {
 
-bool InstallGermanQtTranslation(QApplication& app) {
+QTranslator* InstallGermanQtTranslation(QApplication& app) {
     auto* translator = new QTranslator(&app); // lives as long as the application
     if (!translator->load(QStringLiteral("qtbase_de"),
                           QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
-        return false;
+        return nullptr;
     }
     if (!QCoreApplication::installTranslator(translator)) {
         delete translator;
-        return false;
+        return nullptr;
     }
-    return true;
+    return translator;
 }
 
 } // namespace orvane
