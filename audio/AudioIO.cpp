@@ -1,0 +1,468 @@
+#include "audio/AudioIO.h"
+
+#include "audio/wave_event.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <exception>
+#include <new>
+
+namespace orvane {
+
+namespace {
+constexpr std::int32_t kMinBufferSize = 512;
+constexpr int kDeviceErrorTextMax = 255; // characters, without the terminator
+
+const char* const kAlreadyOpen = "Wave output device is already open";
+const char* const kNoFilledBuffer = "There must be at least one filled buffer";
+const char* const kHeaderAllocFailed = "Error allocating wave header memory";
+const char* const kBufferAllocFailed = "Error allocating wave buffer memory";
+} // namespace
+
+// ---------------------------------------------------------------------------
+// TAudioIO: format and buffers
+
+TAudioIO::TAudioIO(WaveOutService& service, QObject* owner) : QObject(owner), Service(service) {
+    FWaveFmtEx.formatTag = 1;
+    FWaveFmtEx.channels = 1;
+    FWaveFmtEx.samplesPerSec = 22050;
+    FWaveFmtEx.bitsPerSample = 16;
+    FWaveFmtEx.extraSize = 0;
+    DeriveFormat();
+    AcquireHeaderMemory();
+    AcquireBufferMemory();
+}
+
+TAudioIO::~TAudioIO() {
+    ReleaseBufferMemory();
+    ReleaseHeaderMemory();
+}
+
+void TAudioIO::DeriveFormat() {
+    FWaveFmtEx.blockAlign =
+        static_cast<std::uint16_t>((FWaveFmtEx.bitsPerSample / 8) * FWaveFmtEx.channels);
+    FWaveFmtEx.avgBytesPerSec = FWaveFmtEx.samplesPerSec * FWaveFmtEx.blockAlign;
+    FBufferSize = FRequestedBufferSize - FRequestedBufferSize % FWaveFmtEx.blockAlign;
+}
+
+void TAudioIO::SetBufferSize(std::int32_t value) {
+    FRequestedBufferSize = std::max(value, kMinBufferSize);
+    DeriveFormat();
+    if (DeviceHoldsMemory()) {
+        // The device may still read the blocks: replace them at the next start.
+        BufferMemoryStale = true;
+        return;
+    }
+    ReleaseBufferMemory();
+    AcquireBufferMemory();
+}
+
+void TAudioIO::SetNumBuffers(std::int32_t value) {
+    FNumBuffers = std::clamp(value, 2, kMaxWaveBuffers);
+}
+
+void TAudioIO::SetFrameRate(std::int32_t value) {
+    FWaveFmtEx.samplesPerSec = static_cast<std::uint32_t>(value);
+    DeriveFormat();
+}
+
+void TAudioIO::SetStereo(bool value) {
+    FWaveFmtEx.channels = value ? 2 : 1;
+    DeriveFormat();
+}
+
+void TAudioIO::SetQuantization(std::uint16_t value) {
+    FWaveFmtEx.bitsPerSample = std::clamp<std::uint16_t>(value, 8, 24);
+    DeriveFormat();
+}
+
+bool TAudioIO::BindHeaders() {
+    DeriveFormat();
+    for (int i = 0; i < FNumBuffers; ++i) {
+        if (WaveHdr[i]) {
+            *WaveHdr[i] = WaveHeader{};
+            WaveHdr[i]->data = WaveBuffer[i];
+            WaveHdr[i]->bufferLength = static_cast<std::uint32_t>(FBufferSize);
+        }
+    }
+    return true;
+}
+
+bool TAudioIO::AcquireHeaderMemory() {
+    for (int i = 0; i < kMaxWaveBuffers; ++i) {
+        WaveHdr[i] = new (std::nothrow) WaveHeader{};
+        if (!WaveHdr[i]) {
+            ReleaseHeaderMemory();
+            ErrorMessage = kHeaderAllocFailed;
+            return false;
+        }
+    }
+    return true;
+}
+
+void TAudioIO::ReleaseHeaderMemory() {
+    for (WaveHeader*& header : WaveHdr) {
+        delete header;
+        header = nullptr;
+    }
+}
+
+bool TAudioIO::AcquireBufferMemory() {
+    for (int i = 0; i < FNumBuffers; ++i) {
+        WaveBuffer[i] = new (std::nothrow) std::uint8_t[static_cast<std::size_t>(FBufferSize)];
+        if (!WaveBuffer[i]) {
+            ReleaseBufferMemory();
+            ErrorMessage = kBufferAllocFailed;
+            return false;
+        }
+        WaveBufferBytes[i] = FBufferSize;
+        if (WaveHdr[i]) {
+            WaveHdr[i]->data = WaveBuffer[i];
+        }
+    }
+    return true;
+}
+
+bool TAudioIO::ReleaseBufferMemory() {
+    bool released = false;
+    for (int i = 0; i < kMaxWaveBuffers; ++i) {
+        if (WaveBuffer[i]) {
+            delete[] WaveBuffer[i];
+            WaveBuffer[i] = nullptr;
+            WaveBufferBytes[i] = 0;
+            released = true;
+        }
+    }
+    BufferMemoryStale = false;
+    return released;
+}
+
+bool TAudioIO::RingIsBacked(std::int32_t count, std::int32_t size) {
+    for (int i = 0; i < count; ++i) {
+        if (!WaveHdr[i]) {
+            ErrorMessage = kHeaderAllocFailed;
+            return false;
+        }
+        if (!WaveBuffer[i] || WaveBufferBytes[i] < size) {
+            ErrorMessage = kBufferAllocFailed;
+            return false;
+        }
+    }
+    return true;
+}
+
+QString TAudioIO::DeviceErrorText(WaveResult result) const {
+    return QString::fromStdString(Service.ErrorText(result)).left(kDeviceErrorTextMax);
+}
+
+void TAudioIO::StopAtOnce() {
+    Active = false;
+    ContinueProcessing = false;
+}
+
+void TAudioIO::StopGracefully() {
+    ContinueProcessing = false;
+}
+
+// ---------------------------------------------------------------------------
+// TAudioOut: streaming
+
+TAudioOut::TAudioOut(WaveOutService& service, QObject* owner) : TAudioIO(service, owner) {}
+
+TAudioOut::~TAudioOut() {
+    StopAtOnce();
+    if (StreamHandleOpen()) {
+        // A close was refused while a buffer was still queued: end it now.
+        Service.Reset(WaveHandle);
+        CloseDevice();
+    }
+    for (TCallBackWinOut* window : findChildren<TCallBackWinOut*>(Qt::FindDirectChildrenOnly)) {
+        window->AudioComponent = nullptr;
+        if (!window->DeviceClosed) {
+            // The device refused to close and may still notify it: let it live on.
+            window->setParent(nullptr);
+        }
+    }
+}
+
+bool TAudioOut::StreamHandleOpen() const {
+    return CallBackWin && !CallBackWin->DeviceClosed;
+}
+
+bool TAudioOut::DeviceHoldsMemory() const {
+    return WaveDeviceOpen || StreamHandleOpen();
+}
+
+bool TAudioOut::Start() {
+    if (!OpenDevice()) {
+        return false;
+    }
+    return BeginPlayback();
+}
+
+bool TAudioOut::OpenDevice() {
+    if (WaveDeviceOpen || StreamHandleOpen()) {
+        // The second case: a buffer of the last stream is still playing after
+        // its close was refused. The headers are the device's until it is back.
+        ErrorMessage = kAlreadyOpen;
+        return false;
+    }
+    if (BufferMemoryStale) {
+        ReleaseBufferMemory();
+        AcquireBufferMemory();
+    }
+    DeriveFormat();
+    if (!RingIsBacked(FNumBuffers, FBufferSize)) {
+        return false;
+    }
+    BufIndex = 0;
+
+    if (CallBackWin && CallBackWin->CloseHandled) {
+        CallBackWin->deleteLater();
+    }
+    // An earlier object whose notifications are still on their way releases
+    // itself once its close has been handled.
+    CallBackWin = new TCallBackWinOut(this);
+
+    WaveOutHandle handle = 0;
+    const WaveResult opened = Service.Open(handle, FWaveDevice, FWaveFmtEx, *CallBackWin);
+    if (opened != wave_result::Ok) {
+        CallBackWin->DeviceClosed = true;
+        CallBackWin->CloseHandled = true; // nothing will come
+        ErrorMessage = DeviceErrorText(opened);
+        return false;
+    }
+    WaveHandle = handle;
+    CallBackWin->Handle = handle;
+    WaveDeviceOpen = true;
+    StreamBuffers = FNumBuffers;
+    StreamBufferSize = FBufferSize;
+
+    BindHeaders();
+    for (int i = 0; i < StreamBuffers; ++i) {
+        const WaveResult prepared = Service.PrepareHeader(WaveHandle, *WaveHdr[i]);
+        if (prepared != wave_result::Ok) {
+            ErrorMessage = DeviceErrorText(prepared);
+            CloseDevice();
+            return false;
+        }
+    }
+
+    QueuedBuffers = 0;
+    ProcessedBuffers = 0;
+    FilledBuffers = 0;
+    SlotCounted = {};
+    ContinueProcessing = true;
+    Active = true;
+
+    if (!RequestFill(0, StreamBufferSize)) {
+        CloseDevice();
+        ErrorMessage = kNoFilledBuffer;
+        return false;
+    }
+    for (int i = 1; i < StreamBuffers; ++i) {
+        RequestFill(i, StreamBufferSize);
+    }
+    return true;
+}
+
+bool TAudioOut::BeginPlayback() {
+    Active = true;
+    if (FPaused) {
+        Service.Pause(WaveHandle);
+    }
+    if (!SubmitBuffer()) {
+        CloseDevice();
+        return false;
+    }
+    for (int i = 1; i < StreamBuffers; ++i) {
+        if (!SubmitBuffer()) {
+            // The stream now drains. Slots after the failed one never reach
+            // the device either, so they must not count as queued.
+            for (int j = i + 1; j < StreamBuffers; ++j) {
+                if (SlotCounted[j]) {
+                    SlotCounted[j] = false;
+                    --FilledBuffers;
+                }
+            }
+            QueuedBuffers = FilledBuffers - ProcessedBuffers;
+            break;
+        }
+    }
+    return true;
+}
+
+bool TAudioOut::RequestFill(int slot, std::int32_t size) {
+    if (!ContinueProcessing) {
+        return false;
+    }
+    if (!OnFillBuffer) {
+        return false;
+    }
+    std::int32_t filled = size;
+    bool result = false;
+    try {
+        result = OnFillBuffer(WaveBuffer[slot], filled);
+    } catch (const std::exception& e) {
+        ErrorMessage = QString::fromUtf8(e.what());
+        result = false;
+    } catch (...) {
+        result = false;
+    }
+    // Never a length beyond the block, nor a negative one.
+    filled = std::clamp(filled, 0, size);
+    WaveHdr[slot]->bufferLength = static_cast<std::uint32_t>(filled);
+    SlotCounted[slot] = result;
+    if (result) {
+        ++FilledBuffers;
+    }
+    QueuedBuffers = FilledBuffers - ProcessedBuffers;
+    return result;
+}
+
+bool TAudioOut::SubmitBuffer() {
+    WaveHeader& header = *WaveHdr[BufIndex];
+    header.flags = kHeaderPrepared;
+    const WaveResult written = Service.Write(WaveHandle, header);
+    if (written != wave_result::Ok) {
+        ErrorMessage = DeviceErrorText(written);
+        // The buffer never reaches the device, so it must not count as queued:
+        // otherwise QueuedBuffers could never fall to 0 and the stream would
+        // stay active and silent for ever.
+        if (SlotCounted[BufIndex]) {
+            SlotCounted[BufIndex] = false;
+            --FilledBuffers;
+            QueuedBuffers = FilledBuffers - ProcessedBuffers;
+        }
+        StopGracefully();
+        return false;
+    }
+    BufIndex = (BufIndex + 1) % StreamBuffers;
+    return true;
+}
+
+void TAudioOut::CloseDevice() {
+    Active = false;
+    FPaused = false; // the stream is no longer active: the device is not called for it
+    if (StreamHandleOpen()) {
+        for (int i = 0; i < StreamBuffers; ++i) {
+            Service.UnprepareHeader(WaveHandle, *WaveHdr[i]);
+        }
+        if (Service.Close(WaveHandle) == wave_result::Ok) {
+            CallBackWin->DeviceClosed = true;
+        }
+    }
+    WaveDeviceOpen = false;
+}
+
+void TAudioOut::StopAtOnce() {
+    if (!WaveDeviceOpen) {
+        return;
+    }
+    Active = false;
+    ContinueProcessing = false;
+    Service.Reset(WaveHandle);
+    CloseDevice();
+}
+
+void TAudioOut::StopGracefully() {
+    if (!WaveDeviceOpen) {
+        return;
+    }
+    ContinueProcessing = false;
+}
+
+void TAudioOut::SetPaused(bool value) {
+    FPaused = value;
+    if (Active && StreamHandleOpen()) {
+        if (value) {
+            Service.Pause(WaveHandle);
+        } else {
+            Service.Restart(WaveHandle);
+        }
+    }
+}
+
+double TAudioOut::ElapsedTime() {
+    if (!Active || !StreamHandleOpen()) {
+        return 0.0;
+    }
+    std::uint32_t samples = 0;
+    if (Service.GetPosition(WaveHandle, samples) != wave_result::Ok) {
+        return 0.0;
+    }
+    return static_cast<double>(samples) / FrameRate();
+}
+
+void TAudioOut::WomOpenMessage(TCallBackWinOut* window) {
+    if (OnStart) {
+        OnStart(window);
+    }
+}
+
+void TAudioOut::WomDoneMessage(TCallBackWinOut* window) {
+    if (window != CallBackWin) {
+        return; // a buffer of an earlier stream: never counted against this one
+    }
+    ++ProcessedBuffers;
+    QueuedBuffers = FilledBuffers - ProcessedBuffers;
+    Active = QueuedBuffers > 0;
+    if (RequestFill(BufIndex, StreamBufferSize)) {
+        SubmitBuffer();
+    }
+    if (!Active) {
+        ContinueProcessing = false;
+        CloseDevice();
+    }
+}
+
+void TAudioOut::WomCloseMessage(TCallBackWinOut* window) {
+    if (OnStop) {
+        OnStop(window);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// TCallBackWinOut
+
+TCallBackWinOut::TCallBackWinOut(TAudioOut* component)
+    : QObject(component), AudioComponent(component) {
+    WaveEvent::Type(); // registered here, not on the device thread
+}
+
+void TCallBackWinOut::WaveNotify(WaveMessage message, WaveOutHandle handle, WaveHeader* header) {
+    QCoreApplication::postEvent(this, new WaveEvent(message, handle, header));
+}
+
+void TCallBackWinOut::customEvent(QEvent* event) {
+    if (event->type() != WaveEvent::Type()) {
+        return;
+    }
+    const auto* notification = static_cast<const WaveEvent*>(event);
+    TAudioOut* component = AudioComponent;
+    switch (notification->message) {
+    case WaveMessage::Open:
+        if (component) {
+            component->WomOpenMessage(this);
+        }
+        break;
+    case WaveMessage::Done:
+        if (component) {
+            component->WomDoneMessage(this);
+        }
+        break;
+    case WaveMessage::Close:
+        CloseHandled = true;
+        if (component) {
+            component->WomCloseMessage(this);
+        }
+        // Nothing more comes for this stream. The latest one stays with the
+        // component until the next open; earlier ones go now.
+        if (!AudioComponent || AudioComponent->CallBackWin != this) {
+            deleteLater();
+        }
+        break;
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/wave_out.h"
+
+#include <QEvent>
+#include <cstddef>
+
+namespace orvane {
+
+// A device notification on its way to the GUI thread. Qt takes posted events
+// by pointer and deletes them after delivery; these come from a fixed pool so
+// that posting one allocates nothing while buffers circulate (the pool only
+// falls back to the heap if it is ever exhausted).
+class WaveEvent : public QEvent {
+public:
+    WaveEvent(WaveMessage message, WaveOutHandle handle, WaveHeader* header)
+        : QEvent(Type()), message(message), handle(handle), header(header) {}
+
+    static QEvent::Type Type();
+
+    static void* operator new(std::size_t size);
+    static void operator delete(void* block, std::size_t size);
+
+    const WaveMessage message;
+    const WaveOutHandle handle;
+    WaveHeader* const header;
+};
+
+} // namespace orvane

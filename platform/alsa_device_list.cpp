@@ -1,0 +1,124 @@
+#include "platform/alsa_device_list.h"
+
+#include <algorithm>
+#include <alsa/asoundlib.h>
+#include <array>
+#include <cstdlib>
+#include <string_view>
+
+namespace orvane {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> kSoundServers = {"pulse", "pipewire", "jack"};
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+std::string FirstLine(const std::string& text) {
+    return text.substr(0, text.find('\n'));
+}
+
+// The shown name of an accepted device, or "" if it is not offered.
+std::string ShownName(const AlsaHint& hint) {
+    const std::string line = FirstLine(hint.description);
+    const std::string& fallback = line.empty() ? hint.name : line;
+    if (std::find(kSoundServers.begin(), kSoundServers.end(), hint.name) != kSoundServers.end()) {
+        return fallback;
+    }
+    if (StartsWith(hint.name, "sysdefault:")) {
+        // "HDA Intel PCH, ALC3246 Analog": the card stands for its default.
+        const auto comma = line.find(", ");
+        return comma == std::string::npos ? fallback : line.substr(0, comma);
+    }
+    if (StartsWith(hint.name, "plughw:")) {
+        return fallback; // "HDA Intel PCH, HDMI 0"
+    }
+    return {};
+}
+
+std::size_t CharacterCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+} // namespace
+
+std::string CutToCharacters(const std::string& text, int maxChars) {
+    int chars = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+            if (chars == maxChars) {
+                return text.substr(0, i);
+            }
+            ++chars;
+        }
+    }
+    return text;
+}
+
+std::vector<ListedDevice> ChooseOutputs(const std::vector<AlsaHint>& hints) {
+    std::vector<ListedDevice> out;
+    out.push_back({"default", "Default output"});
+    for (const AlsaHint& hint : hints) {
+        if (hint.ioid == "Input" || hint.name == "default" || hint.name == "null") {
+            continue;
+        }
+        const bool known = std::any_of(out.begin(), out.end(),
+                                       [&](const ListedDevice& d) { return d.pcm == hint.name; });
+        if (known) {
+            continue;
+        }
+        std::string name = ShownName(hint);
+        if (name.empty()) {
+            continue;
+        }
+        for (char& c : name) {
+            if (static_cast<unsigned char>(c) < 0x20) {
+                c = ' ';
+            }
+        }
+        name = CutToCharacters(name, kMaxDeviceNameLength);
+        // A name already shown gets a number, within the same length.
+        const auto taken = [&](const std::string& candidate) {
+            return std::any_of(out.begin(), out.end(),
+                               [&](const ListedDevice& d) { return d.name == candidate; });
+        };
+        std::string unique = name;
+        for (int n = 2; taken(unique); ++n) {
+            const std::string suffix = " (" + std::to_string(n) + ")";
+            unique = CutToCharacters(name, kMaxDeviceNameLength -
+                                               static_cast<int>(CharacterCount(suffix))) +
+                     suffix;
+        }
+        out.push_back({hint.name, unique});
+    }
+    return out;
+}
+
+std::vector<ListedDevice> ListAlsaOutputs() {
+    std::vector<AlsaHint> hints;
+    void** list = nullptr;
+    if (snd_device_name_hint(-1, "pcm", &list) == 0 && list) {
+        for (void** h = list; *h; ++h) {
+            AlsaHint hint;
+            for (auto [field, target] :
+                 {std::pair{"NAME", &hint.name}, std::pair{"DESC", &hint.description},
+                  std::pair{"IOID", &hint.ioid}}) {
+                if (char* value = snd_device_name_get_hint(*h, field)) {
+                    *target = value;
+                    std::free(value);
+                }
+            }
+            if (!hint.name.empty()) {
+                hints.push_back(std::move(hint));
+            }
+        }
+        snd_device_name_free_hint(list);
+    }
+    return ChooseOutputs(hints);
+}
+
+} // namespace orvane

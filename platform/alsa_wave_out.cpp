@@ -1,0 +1,761 @@
+#include "platform/alsa_wave_out.h"
+
+#include "platform/alsa_device_list.h"
+
+#include <algorithm>
+#include <alsa/asoundlib.h>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdarg>
+#include <ctime>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
+
+namespace orvane {
+
+namespace {
+
+// ALSA prints its errors to stderr unless told otherwise; the service reports
+// failures through its results instead.
+void SilentAlsaErrors(const char*, int, const char*, int, const char*, ...) {}
+
+void RouteAlsaErrorsAway() {
+    static std::once_flag once;
+    std::call_once(once, [] { snd_lib_error_set_handler(SilentAlsaErrors); });
+}
+
+double ThreadCpuSeconds() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+snd_pcm_format_t PcmFormat(const WaveFormat& format) {
+    switch (format.bitsPerSample / 8) {
+    case 1:
+        return SND_PCM_FORMAT_U8;
+    case 2:
+        return SND_PCM_FORMAT_S16_LE;
+    case 3:
+        return SND_PCM_FORMAT_S24_3LE;
+    default:
+        return SND_PCM_FORMAT_UNKNOWN;
+    }
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// One open stream. The client's calls queue buffers or hand a command to the
+// device thread and wait for its answer; only the device thread touches the
+// ALSA handle.
+
+class AlsaWaveOut::Stream {
+public:
+    static constexpr int kMaxQueued = 64;
+
+    Stream(WaveOutHandle handle, std::string pcmName, const WaveFormat& format,
+           WaveNotifyTarget& target, const Options& options)
+        : handle_(handle), pcmName_(std::move(pcmName)), format_(format), target_(target),
+          options_(options) {}
+
+    // Only when the service goes while the stream is still open: ends it
+    // without notifying anyone.
+    ~Stream() {
+        if (thread_.joinable()) {
+            silent_ = true;
+            Command(Cmd::Reset);
+            Command(Cmd::Close);
+        }
+        if (wakeFd_ >= 0) {
+            ::close(wakeFd_);
+        }
+    }
+
+    WaveOutHandle Handle() const { return handle_; }
+
+    WaveResult Open() {
+        wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (wakeFd_ < 0) {
+            return wave_result::NoMemory;
+        }
+        thread_ = std::thread([this] { Run(); });
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [this] { return openDone_; });
+        if (openResult_ != wave_result::Ok) {
+            lock.unlock();
+            thread_.join();
+        }
+        return openResult_;
+    }
+
+    WaveResult Write(WaveHeader& header) {
+        std::lock_guard lock(mutex_);
+        if (closed_) {
+            return wave_result::InvalidHandle;
+        }
+        if (failure_ != 0) {
+            return failure_;
+        }
+        if (!(header.flags & kHeaderPrepared)) {
+            return wave_result::Unprepared;
+        }
+        if ((header.flags & kHeaderInQueue) || count_ == kMaxQueued) {
+            return wave_result::StillPlaying;
+        }
+        header.flags = (header.flags & ~kHeaderDone) | kHeaderInQueue;
+        Entry& e = queue_[(head_ + count_) % kMaxQueued];
+        e.header = &header;
+        e.startFrame = queuedEnd_;
+        e.endFrame = queuedEnd_ + header.bufferLength / format_.blockAlign;
+        queuedEnd_ = e.endFrame;
+        ++count_;
+        Wake();
+        return wave_result::Ok;
+    }
+
+    WaveResult UnprepareCheck(const WaveHeader& header) {
+        std::lock_guard lock(mutex_);
+        return (header.flags & kHeaderInQueue) ? wave_result::StillPlaying : wave_result::Ok;
+    }
+
+    enum class Cmd { None, Pause, Restart, Reset, Close, Position, Stats };
+
+    // Runs a command on the device thread and waits for its answer.
+    WaveResult Command(Cmd cmd) {
+        std::unique_lock lock(mutex_);
+        if (closed_) {
+            return wave_result::InvalidHandle;
+        }
+        if (cmd == Cmd::Close && count_ > 0) {
+            return wave_result::StillPlaying;
+        }
+        // One command at a time: the client is single-threaded, but be safe.
+        cv_.wait(lock, [this] { return command_ == Cmd::None; });
+        command_ = cmd;
+        const std::uint64_t ticket = ++commandTicket_;
+        Wake();
+        cv_.wait(lock, [this, ticket] { return answeredTicket_ >= ticket; });
+        const WaveResult r = commandResult_;
+        if (cmd == Cmd::Close && r == wave_result::Ok) {
+            closed_ = true;
+            lock.unlock();
+            thread_.join();
+            Notify(WaveMessage::Close, nullptr);
+        }
+        return r;
+    }
+
+    std::uint32_t LastPosition() {
+        std::lock_guard lock(mutex_);
+        return static_cast<std::uint32_t>(positionAnswer_);
+    }
+
+    StreamStats LastStats() {
+        std::lock_guard lock(mutex_);
+        return statsAnswer_;
+    }
+
+private:
+    struct Entry {
+        WaveHeader* header = nullptr;
+        std::uint64_t startFrame = 0; // stream position of its first frame
+        std::uint64_t endFrame = 0;   // ... and just past its last one
+    };
+
+    void Notify(WaveMessage message, WaveHeader* header) {
+        if (!silent_) {
+            target_.WaveNotify(message, handle_, header);
+        }
+    }
+
+    void Wake() {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
+    }
+
+    void Drain() {
+        std::uint64_t value;
+        [[maybe_unused]] ssize_t n = ::read(wakeFd_, &value, sizeof value);
+    }
+
+    // --- device thread ---------------------------------------------------
+
+    WaveResult OpenPcm() {
+        int err = snd_pcm_open(&pcm_, pcmName_.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+        if (err < 0) {
+            pcm_ = nullptr;
+            return err;
+        }
+        const snd_pcm_format_t pcmFormat = PcmFormat(format_);
+        if (format_.formatTag != 1 || pcmFormat == SND_PCM_FORMAT_UNKNOWN ||
+            format_.blockAlign != format_.channels * (format_.bitsPerSample / 8) ||
+            format_.blockAlign == 0) {
+            return wave_result::BadFormat;
+        }
+        snd_pcm_hw_params_t* hw = nullptr;
+        snd_pcm_hw_params_alloca(&hw);
+        snd_pcm_hw_params_any(pcm_, hw);
+        if (snd_pcm_hw_params_set_access(pcm_, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
+            snd_pcm_hw_params_set_format(pcm_, hw, pcmFormat) < 0 ||
+            snd_pcm_hw_params_set_channels(pcm_, hw, format_.channels) < 0 ||
+            snd_pcm_hw_params_set_rate(pcm_, hw, format_.samplesPerSec, 0) < 0) {
+            return wave_result::BadFormat;
+        }
+        unsigned bufferUs = options_.deviceBufferMs * 1000;
+        int dir = 0;
+        snd_pcm_hw_params_set_buffer_time_near(pcm_, hw, &bufferUs, &dir);
+        unsigned periodUs = bufferUs / 8;
+        dir = 0;
+        snd_pcm_hw_params_set_period_time_near(pcm_, hw, &periodUs, &dir);
+        if ((err = snd_pcm_hw_params(pcm_, hw)) < 0) {
+            return err;
+        }
+        snd_pcm_hw_params_get_buffer_size(hw, &bufferFrames_);
+        snd_pcm_hw_params_get_period_size(hw, &periodFrames_, &dir);
+        hardwarePause_ = snd_pcm_hw_params_can_pause(hw) && !options_.forcePauseFallback;
+
+        snd_pcm_sw_params_t* sw = nullptr;
+        snd_pcm_sw_params_alloca(&sw);
+        snd_pcm_sw_params_current(pcm_, sw);
+        // Start with the first frame written: a buffer shorter than any
+        // threshold must play too.
+        snd_pcm_sw_params_set_start_threshold(pcm_, sw, 1);
+        snd_pcm_sw_params_set_avail_min(pcm_, sw, periodFrames_);
+        if ((err = snd_pcm_sw_params(pcm_, sw)) < 0) {
+            return err;
+        }
+        const int count = snd_pcm_poll_descriptors_count(pcm_);
+        if (count <= 0 || count > static_cast<int>(pcmFds_.size())) {
+            return wave_result::NotSupported;
+        }
+        pcmFdCount_ = snd_pcm_poll_descriptors(pcm_, pcmFds_.data(), count);
+        return wave_result::Ok;
+    }
+
+    void Run() {
+        const WaveResult opened = OpenPcm();
+        if (opened != wave_result::Ok && pcm_) {
+            snd_pcm_close(pcm_);
+            pcm_ = nullptr;
+        }
+        if (opened == wave_result::Ok) {
+            Notify(WaveMessage::Open, nullptr);
+        }
+        {
+            std::lock_guard lock(mutex_);
+            openResult_ = opened;
+            openDone_ = true;
+        }
+        cv_.notify_all();
+        if (opened != wave_result::Ok) {
+            return;
+        }
+
+        bool running = true;
+        while (running) {
+            ++wakeups_;
+            Cmd cmd;
+            {
+                std::lock_guard lock(mutex_);
+                cmd = command_;
+            }
+            if (cmd != Cmd::None) {
+                const WaveResult r = Execute(cmd);
+                running = !(cmd == Cmd::Close && r == wave_result::Ok);
+                {
+                    std::lock_guard lock(mutex_);
+                    commandResult_ = r;
+                    command_ = Cmd::None;
+                    answeredTicket_ = commandTicket_;
+                }
+                cv_.notify_all();
+                if (!running) {
+                    break;
+                }
+            }
+            if (!paused_) {
+                WriteWhatFits();
+                ReturnPlayed();
+            }
+            WaitForWork();
+        }
+    }
+
+    WaveResult Execute(Cmd cmd) {
+        switch (cmd) {
+        case Cmd::Pause:
+            DoPause();
+            return wave_result::Ok;
+        case Cmd::Restart:
+            DoRestart();
+            return wave_result::Ok;
+        case Cmd::Reset:
+            DoReset();
+            return wave_result::Ok;
+        case Cmd::Close: {
+            std::lock_guard lock(mutex_);
+            if (count_ > 0) {
+                return wave_result::StillPlaying;
+            }
+        }
+            snd_pcm_drop(pcm_);
+            snd_pcm_close(pcm_);
+            pcm_ = nullptr;
+            return wave_result::Ok;
+        case Cmd::Position: {
+            const std::uint64_t played = paused_ ? pausedPlayed_ : Played();
+            std::lock_guard lock(mutex_);
+            positionAnswer_ = played;
+            return wave_result::Ok;
+        }
+        case Cmd::Stats: {
+            StreamStats s;
+            s.underruns = underruns_;
+            s.threadCpuSeconds = ThreadCpuSeconds();
+            s.wakeups = wakeups_;
+            s.hardwarePause = hardwarePause_;
+            s.deviceBufferFrames = bufferFrames_;
+            s.devicePeriodFrames = periodFrames_;
+            std::lock_guard lock(mutex_);
+            statsAnswer_ = s;
+            return wave_result::Ok;
+        }
+        case Cmd::None:
+            break;
+        }
+        return wave_result::Ok;
+    }
+
+    // Frames of the stream that have left the device.
+    std::uint64_t Played() {
+        snd_pcm_sframes_t delay = 0;
+        const snd_pcm_state_t state = snd_pcm_state(pcm_);
+        if (state == SND_PCM_STATE_RUNNING || state == SND_PCM_STATE_DRAINING ||
+            state == SND_PCM_STATE_PAUSED) {
+            if (snd_pcm_delay(pcm_, &delay) < 0 || delay < 0) {
+                delay = 0; // ran dry: everything written has played
+            }
+        } else if (state == SND_PCM_STATE_PREPARED) {
+            delay = static_cast<snd_pcm_sframes_t>(written_ - playedBase_);
+        }
+        const auto d =
+            std::min<std::uint64_t>(static_cast<std::uint64_t>(delay), written_ - playedBase_);
+        const std::uint64_t played = written_ - d;
+        // The position never goes back.
+        playedBase_ = std::max(playedBase_, played);
+        return playedBase_;
+    }
+
+    void WriteWhatFits() {
+        while (failure_ == 0) {
+            // Find the queued data at the write position.
+            const std::uint8_t* data = nullptr;
+            std::uint64_t frames = 0;
+            {
+                std::lock_guard lock(mutex_);
+                for (int i = 0; i < count_; ++i) {
+                    const Entry& e = queue_[(head_ + i) % kMaxQueued];
+                    if (written_ < e.endFrame && written_ >= e.startFrame) {
+                        data = e.header->data + (written_ - e.startFrame) * format_.blockAlign;
+                        frames = e.endFrame - written_;
+                        break;
+                    }
+                }
+            }
+            if (!data) {
+                return;
+            }
+            const snd_pcm_sframes_t n = snd_pcm_writei(pcm_, data, frames);
+            if (n >= 0) {
+                written_ += static_cast<std::uint64_t>(n);
+                if (static_cast<std::uint64_t>(n) < frames) {
+                    return; // the device is full
+                }
+                continue;
+            }
+            if (n == -EAGAIN) {
+                return;
+            }
+            if (n == -EPIPE || n == -ESTRPIPE || n == -EINTR) {
+                if (n == -EPIPE) {
+                    ++underruns_;
+                    playedBase_ = written_; // everything written had played
+                }
+                if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) == 0) {
+                    continue;
+                }
+            }
+            Fail(static_cast<WaveResult>(n));
+        }
+    }
+
+    // The device cannot go on: every queued buffer comes back, later writes fail.
+    void Fail(WaveResult error) {
+        {
+            std::lock_guard lock(mutex_);
+            failure_ = error;
+        }
+        ReturnAll();
+    }
+
+    // Returns the buffers whose last frame has played, in order.
+    void ReturnPlayed() {
+        const std::uint64_t played = Played();
+        for (;;) {
+            WaveHeader* header = nullptr;
+            {
+                std::lock_guard lock(mutex_);
+                if (count_ == 0) {
+                    return;
+                }
+                Entry& e = queue_[head_];
+                if (e.endFrame > played || e.endFrame > written_) {
+                    return;
+                }
+                header = PopLocked();
+            }
+            Notify(WaveMessage::Done, header);
+        }
+    }
+
+    WaveHeader* PopLocked() {
+        WaveHeader* header = queue_[head_].header;
+        head_ = (head_ + 1) % kMaxQueued;
+        --count_;
+        header->flags = (header->flags & ~kHeaderInQueue) | kHeaderDone;
+        return header;
+    }
+
+    void ReturnAll() {
+        for (;;) {
+            WaveHeader* header = nullptr;
+            {
+                std::lock_guard lock(mutex_);
+                if (count_ == 0) {
+                    return;
+                }
+                header = PopLocked();
+            }
+            Notify(WaveMessage::Done, header);
+        }
+    }
+
+    void DoPause() {
+        if (paused_) {
+            return;
+        }
+        pausedPlayed_ = Played();
+        if (snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING) {
+            if (hardwarePause_ && snd_pcm_pause(pcm_, 1) == 0) {
+                pausedInDevice_ = true;
+            } else {
+                // No pause in the device: drop what it holds and write the
+                // unplayed frames again at the restart, so nothing is lost.
+                snd_pcm_drop(pcm_);
+                written_ = pausedPlayed_;
+                playedBase_ = pausedPlayed_;
+                snd_pcm_prepare(pcm_);
+            }
+        }
+        paused_ = true;
+    }
+
+    void DoRestart() {
+        if (!paused_) {
+            return;
+        }
+        if (pausedInDevice_) {
+            if (snd_pcm_pause(pcm_, 0) < 0) {
+                snd_pcm_drop(pcm_);
+                written_ = pausedPlayed_;
+                playedBase_ = pausedPlayed_;
+                snd_pcm_prepare(pcm_);
+            }
+            pausedInDevice_ = false;
+        }
+        paused_ = false;
+    }
+
+    void DoReset() {
+        snd_pcm_drop(pcm_);
+        snd_pcm_prepare(pcm_);
+        paused_ = false;
+        pausedInDevice_ = false;
+        ReturnAll();
+        std::lock_guard lock(mutex_);
+        queuedEnd_ = 0;
+        written_ = 0;
+        playedBase_ = 0;
+        pausedPlayed_ = 0;
+    }
+
+    // Sleeps until a command, room in the device for waiting data, or the
+    // moment the oldest written buffer should have played.
+    void WaitForWork() {
+        std::array<pollfd, 9> fds{};
+        fds[0] = {wakeFd_, POLLIN, 0};
+        nfds_t n = 1;
+        bool haveUnwritten = false;
+        bool haveUnplayed = false;
+        std::uint64_t nextEnd = 0;
+        {
+            std::lock_guard lock(mutex_);
+            if (command_ != Cmd::None) {
+                return;
+            }
+            haveUnwritten = failure_ == 0 && written_ < queuedEnd_;
+            if (count_ > 0) {
+                haveUnplayed = true;
+                nextEnd = queue_[head_].endFrame;
+            }
+        }
+        if (!paused_ && haveUnwritten) {
+            for (int i = 0; i < pcmFdCount_; ++i) {
+                fds[n++] = pcmFds_[i];
+            }
+        }
+        timespec timeout{};
+        timespec* timeoutPtr = nullptr;
+        if (!paused_ && haveUnplayed && nextEnd <= written_) {
+            const std::uint64_t played = Played();
+            const std::uint64_t frames = nextEnd > played ? nextEnd - played : 0;
+            // Wake a little after the frame should have left the device.
+            const std::uint64_t ns = frames * 1'000'000'000ull / format_.samplesPerSec + 200'000ull;
+            timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000ull);
+            timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000ull);
+            timeoutPtr = &timeout;
+        }
+        const int ready = ppoll(fds.data(), n, timeoutPtr, nullptr);
+        if (ready > 0 && (fds[0].revents & POLLIN)) {
+            Drain();
+        }
+        if (ready > 0 && n > 1) {
+            unsigned short revents = 0;
+            snd_pcm_poll_descriptors_revents(pcm_, fds.data() + 1, static_cast<unsigned>(n - 1),
+                                             &revents);
+            if (revents & (POLLERR | POLLNVAL)) {
+                // A stopped or broken device: the next write finds out which.
+                const snd_pcm_state_t state = snd_pcm_state(pcm_);
+                if (state == SND_PCM_STATE_DISCONNECTED) {
+                    Fail(-ENODEV);
+                }
+            }
+        }
+    }
+
+    const WaveOutHandle handle_;
+    const std::string pcmName_;
+    const WaveFormat format_;
+    WaveNotifyTarget& target_;
+    const Options options_;
+
+    std::thread thread_;
+    int wakeFd_ = -1;
+    std::atomic<bool> silent_{false};
+
+    // Shared with the client, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    bool openDone_ = false;
+    WaveResult openResult_ = wave_result::Ok;
+    bool closed_ = false;
+    WaveResult failure_ = 0;
+    std::array<Entry, kMaxQueued> queue_{};
+    int head_ = 0;
+    int count_ = 0;
+    std::uint64_t queuedEnd_ = 0;
+    Cmd command_ = Cmd::None;
+    std::uint64_t commandTicket_ = 0;
+    std::uint64_t answeredTicket_ = 0;
+    WaveResult commandResult_ = wave_result::Ok;
+    std::uint64_t positionAnswer_ = 0;
+    StreamStats statsAnswer_;
+
+    // The device thread's own.
+    snd_pcm_t* pcm_ = nullptr;
+    std::array<pollfd, 8> pcmFds_{};
+    int pcmFdCount_ = 0;
+    snd_pcm_uframes_t bufferFrames_ = 0;
+    snd_pcm_uframes_t periodFrames_ = 0;
+    bool hardwarePause_ = false;
+    bool paused_ = false;
+    bool pausedInDevice_ = false;
+    std::uint64_t pausedPlayed_ = 0;
+    std::uint64_t written_ = 0;    // stream frames handed to the device
+    std::uint64_t playedBase_ = 0; // stream frames known to have played
+    std::uint64_t underruns_ = 0;
+    std::uint64_t wakeups_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+
+AlsaWaveOut::AlsaWaveOut() : AlsaWaveOut(Options{}) {}
+
+AlsaWaveOut::AlsaWaveOut(Options options) : options_(options) {
+    RouteAlsaErrorsAway();
+}
+
+AlsaWaveOut::~AlsaWaveOut() = default;
+
+std::shared_ptr<AlsaWaveOut::Stream> AlsaWaveOut::Find(WaveOutHandle handle) {
+    std::lock_guard lock(mutex_);
+    for (const auto& s : streams_) {
+        if (s->Handle() == handle) {
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+void AlsaWaveOut::ListDevices() {
+    if (listed_) {
+        return;
+    }
+    listed_ = true;
+    for (const ListedDevice& d : ListAlsaOutputs()) {
+        devices_.push_back(Device{d.pcm, d.name});
+    }
+}
+
+std::string AlsaWaveOut::DevicePcmName(std::uint32_t deviceId) {
+    std::lock_guard lock(mutex_);
+    ListDevices();
+    if (deviceId == kWaveMapper) {
+        return "default";
+    }
+    return deviceId < devices_.size() ? devices_[deviceId].pcm : std::string();
+}
+
+WaveResult AlsaWaveOut::Open(WaveOutHandle& handle, std::uint32_t deviceId,
+                             const WaveFormat& format, WaveNotifyTarget& target) {
+    const std::string pcm = DevicePcmName(deviceId);
+    if (pcm.empty()) {
+        return wave_result::BadDeviceId;
+    }
+    WaveOutHandle next = 0;
+    {
+        std::lock_guard lock(mutex_);
+        next = nextHandle_++; // never reused
+    }
+    auto stream = std::make_shared<Stream>(next, pcm, format, target, options_);
+    const WaveResult r = stream->Open();
+    if (r != wave_result::Ok) {
+        return r;
+    }
+    handle = next;
+    std::lock_guard lock(mutex_);
+    streams_.push_back(std::move(stream));
+    return wave_result::Ok;
+}
+
+WaveResult AlsaWaveOut::PrepareHeader(WaveOutHandle handle, WaveHeader& header) {
+    if (!Find(handle)) {
+        return wave_result::InvalidHandle;
+    }
+    header.flags |= kHeaderPrepared;
+    return wave_result::Ok;
+}
+
+WaveResult AlsaWaveOut::UnprepareHeader(WaveOutHandle handle, WaveHeader& header) {
+    auto s = Find(handle);
+    if (!s) {
+        return wave_result::InvalidHandle;
+    }
+    if (WaveResult r = s->UnprepareCheck(header)) {
+        return r;
+    }
+    header.flags &= ~kHeaderPrepared;
+    return wave_result::Ok;
+}
+
+WaveResult AlsaWaveOut::Write(WaveOutHandle handle, WaveHeader& header) {
+    auto s = Find(handle);
+    return s ? s->Write(header) : wave_result::InvalidHandle;
+}
+
+WaveResult AlsaWaveOut::Pause(WaveOutHandle handle) {
+    auto s = Find(handle);
+    return s ? s->Command(Stream::Cmd::Pause) : wave_result::InvalidHandle;
+}
+
+WaveResult AlsaWaveOut::Restart(WaveOutHandle handle) {
+    auto s = Find(handle);
+    return s ? s->Command(Stream::Cmd::Restart) : wave_result::InvalidHandle;
+}
+
+WaveResult AlsaWaveOut::Reset(WaveOutHandle handle) {
+    auto s = Find(handle);
+    return s ? s->Command(Stream::Cmd::Reset) : wave_result::InvalidHandle;
+}
+
+WaveResult AlsaWaveOut::Close(WaveOutHandle handle) {
+    auto s = Find(handle);
+    if (!s) {
+        return wave_result::InvalidHandle;
+    }
+    const WaveResult r = s->Command(Stream::Cmd::Close);
+    if (r == wave_result::Ok) {
+        std::lock_guard lock(mutex_);
+        std::erase(streams_, s);
+    }
+    return r;
+}
+
+WaveResult AlsaWaveOut::GetPosition(WaveOutHandle handle, std::uint32_t& samples) {
+    auto s = Find(handle);
+    if (!s) {
+        return wave_result::InvalidHandle;
+    }
+    const WaveResult r = s->Command(Stream::Cmd::Position);
+    if (r == wave_result::Ok) {
+        samples = s->LastPosition();
+    }
+    return r;
+}
+
+WaveResult AlsaWaveOut::Statistics(WaveOutHandle handle, StreamStats& stats) {
+    auto s = Find(handle);
+    if (!s) {
+        return wave_result::InvalidHandle;
+    }
+    const WaveResult r = s->Command(Stream::Cmd::Stats);
+    if (r == wave_result::Ok) {
+        stats = s->LastStats();
+    }
+    return r;
+}
+
+std::string AlsaWaveOut::ErrorText(WaveResult result) const {
+    if (result < 0) {
+        return snd_strerror(result);
+    }
+    return CommonWaveErrorText(result);
+}
+
+std::uint32_t AlsaWaveOut::DeviceCount() {
+    std::lock_guard lock(mutex_);
+    ListDevices();
+    return static_cast<std::uint32_t>(devices_.size());
+}
+
+WaveResult AlsaWaveOut::DeviceName(std::uint32_t deviceId, std::string& name) {
+    std::lock_guard lock(mutex_);
+    ListDevices();
+    if (deviceId >= devices_.size()) {
+        return wave_result::BadDeviceId;
+    }
+    name = devices_[deviceId].name;
+    return wave_result::Ok;
+}
+
+WaveOutService& SystemWaveOut() {
+    static AlsaWaveOut service;
+    return service;
+}
+
+} // namespace orvane

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "platform/wave_out.h"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// The wave-out service on plain ALSA. Every open stream has a device thread of
+// its own that makes every snd_pcm_* call of that stream: it writes the queued
+// buffers without blocking (poll on the device plus an eventfd for the
+// client's commands), returns a buffer once its last frame has played (frames
+// written minus the device delay), pauses with the device's pause or, where
+// the device has none, by dropping and writing the unplayed frames again, and
+// recovers from underruns. ALSA's own error printing is kept off stderr.
+//
+// Devices: id 0 is "default" (the system's default output); the other usable
+// outputs found by ALSA's device hints follow; "null" is never listed.
+// kWaveMapper also opens "default". Results below 0 are ALSA's error codes.
+class AlsaWaveOut : public WaveOutService {
+public:
+    struct Options {
+        // Pause by drop-and-rewrite even where the device could pause itself.
+        bool forcePauseFallback = false;
+        // Size of the device's own buffer, in milliseconds.
+        unsigned deviceBufferMs = 200;
+    };
+
+    // Statistics of one open stream, for measurements.
+    struct StreamStats {
+        std::uint64_t underruns = 0;   // times the device ran dry with data waiting
+        double threadCpuSeconds = 0.0; // CPU time of the device thread so far
+        std::uint64_t wakeups = 0;     // loop iterations of the device thread
+        bool hardwarePause = false;    // the device pauses by itself
+        std::uint64_t deviceBufferFrames = 0;
+        std::uint64_t devicePeriodFrames = 0;
+    };
+
+    AlsaWaveOut();
+    explicit AlsaWaveOut(Options options);
+    ~AlsaWaveOut() override;
+
+    WaveResult Open(WaveOutHandle& handle, std::uint32_t deviceId, const WaveFormat& format,
+                    WaveNotifyTarget& target) override;
+    WaveResult PrepareHeader(WaveOutHandle handle, WaveHeader& header) override;
+    WaveResult UnprepareHeader(WaveOutHandle handle, WaveHeader& header) override;
+    WaveResult Write(WaveOutHandle handle, WaveHeader& header) override;
+    WaveResult Pause(WaveOutHandle handle) override;
+    WaveResult Restart(WaveOutHandle handle) override;
+    WaveResult Reset(WaveOutHandle handle) override;
+    WaveResult Close(WaveOutHandle handle) override;
+    WaveResult GetPosition(WaveOutHandle handle, std::uint32_t& samples) override;
+    std::string ErrorText(WaveResult result) const override;
+    std::uint32_t DeviceCount() override;
+    WaveResult DeviceName(std::uint32_t deviceId, std::string& name) override;
+
+    // The ALSA device name behind a device id ("default", "pulse", ...).
+    std::string DevicePcmName(std::uint32_t deviceId);
+    WaveResult Statistics(WaveOutHandle handle, StreamStats& stats);
+
+    class Stream; // one open stream and its device thread
+
+private:
+    struct Device {
+        std::string pcm;  // ALSA device name
+        std::string name; // shown to the user
+    };
+    void ListDevices();
+    std::shared_ptr<Stream> Find(WaveOutHandle handle);
+
+    Options options_;
+    std::mutex mutex_;
+    bool listed_ = false;
+    std::vector<Device> devices_;
+    std::vector<std::shared_ptr<Stream>> streams_;
+    WaveOutHandle nextHandle_ = 1;
+};
+
+// The process-wide ALSA service.
+WaveOutService& SystemWaveOut();
+
+} // namespace orvane
