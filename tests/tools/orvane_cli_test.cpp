@@ -1,0 +1,297 @@
+#include "tests/files/reference_mix.h"
+#include "tests/files/temp_folder.h"
+#include "tests/tools/run_process.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using test::ProcessResult;
+using test::ReadBytes;
+using test::RefFrame;
+using test::RefSine;
+using test::SampleAt;
+using test::TempFolder;
+using test::U32At;
+using test::WriteBytes;
+
+const std::string kCli = ORVANE_CLI_PATH;
+
+// A preset file written byte by byte from the file layout, independently of the
+// program's writer. Each memory holds `count` records of the given sines.
+struct PresetMemory {
+    std::vector<RefSine> oscs;
+    std::string name;
+};
+
+void PutFloat(std::vector<std::uint8_t>& b, std::size_t at, float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+}
+
+std::vector<std::uint8_t> PresetFile(const std::vector<PresetMemory>& memories) {
+    std::vector<std::uint8_t> b(7301, 0);
+    b[0] = 20;
+    std::memcpy(&b[1], "ORV Preset File V1.0", 20);
+    for (std::size_t m = 0; m < 4; ++m) {
+        const std::size_t block = 21 + 1820 * m;
+        const PresetMemory& mem = memories[m];
+        for (std::size_t k = 0; k < mem.oscs.size(); ++k) {
+            const RefSine& o = mem.oscs[k];
+            const std::size_t rec = block + 60 * k;
+            PutFloat(b, rec + 0, static_cast<float>(o.freqInit));
+            PutFloat(b, rec + 4, static_cast<float>(o.freqFinal));
+            b[rec + 10] = 1; // ModeIndependent
+            PutFloat(b, rec + 17, 1.0f);
+            b[rec + 22] = o.left ? 1 : 0;
+            b[rec + 23] = o.right ? 1 : 0;
+            PutFloat(b, rec + 24, static_cast<float>(o.phaseDeg));
+            // WaveIndex 0: sine
+            PutFloat(b, rec + 32, o.amp);
+            PutFloat(b, rec + 36, 1.0f);
+            PutFloat(b, rec + 44, 123.0f); // stale run-time values, overwritten by the run
+            PutFloat(b, rec + 52, 2.0f);
+        }
+        b[block + 1560] = static_cast<std::uint8_t>(mem.name.size());
+        std::memcpy(&b[block + 1561], mem.name.data(), mem.name.size());
+        const auto count = static_cast<std::uint32_t>(mem.oscs.size());
+        for (int i = 0; i < 4; ++i)
+            b[block + 1816 + i] = static_cast<std::uint8_t>(count >> (8 * i));
+    }
+    return b;
+}
+
+class OrvaneCli : public ::testing::Test {
+protected:
+    TempFolder files;
+    TempFolder logs;
+
+    ProcessResult Run(const std::vector<std::string>& args) {
+        return test::RunProcess(kCli, args, logs.Path());
+    }
+
+    std::filesystem::path WritePreset() {
+        const auto path = files / "bank.orv";
+        WriteBytes(path, PresetFile({
+                             {{RefSine{1000, 1000}}, "eins"},
+                             {{RefSine{300, 2500, 30, 0.5f, true, true},
+                               RefSine{1200, 1200, 0, 1.0f, false, true},
+                               RefSine{50, 4000, 270, 0.25f, true, false}},
+                              "zwei"},
+                             {{RefSine{}}, "drei"},
+                             {{RefSine{}}, "vier"},
+                         }));
+        return path;
+    }
+};
+
+// The whole road: preset file, memory 2, a rate, a duration with a decimal
+// comma, and the WAVE file's every byte against the model of the mix.
+TEST_F(OrvaneCli, RendersTheRecalledMemoryAsTheWindowWould) {
+    const auto preset = WritePreset();
+    const auto out = files / "out.wav";
+    const ProcessResult r = Run({"render", preset.string(), "--memory", "2", "--rate", "11025",
+                                 "--duration", "0,5", "-o", out.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err, "") << "no progress bar when stderr is not a terminal";
+    EXPECT_EQ(r.out, "");
+
+    const std::int32_t frames = 5512; // 0.5 * 11025 = 5512.5, rounded half to even
+    const auto bytes = ReadBytes(out);
+    ASSERT_EQ(bytes.size(), 44u + 4u * frames);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "RIFF");
+    EXPECT_EQ(U32At(bytes, 4), 36u + 4u * frames);
+    EXPECT_EQ(U32At(bytes, 24), 11025u);
+    EXPECT_EQ(U32At(bytes, 28), 44100u);
+    EXPECT_EQ(U32At(bytes, 40), 4u * frames);
+
+    std::vector<RefSine> ref = {RefSine{300, 2500, 30, 0.5f, true, true},
+                                RefSine{1200, 1200, 0, 1.0f, false, true},
+                                RefSine{50, 4000, 270, 0.25f, true, false}};
+    test::RefPrepare(ref, frames);
+    int mismatches = 0;
+    for (std::int32_t k = 0; k < frames && mismatches < 5; ++k) {
+        std::int16_t l = 0;
+        std::int16_t rr = 0;
+        RefFrame(ref, 11025, l, rr);
+        const std::size_t at = 44 + 4 * static_cast<std::size_t>(k);
+        if (SampleAt(bytes, at) != l || SampleAt(bytes, at + 2) != rr) {
+            ++mismatches;
+            ADD_FAILURE() << "frame " << k << ": " << SampleAt(bytes, at) << "/"
+                          << SampleAt(bytes, at + 2) << " expected " << l << "/" << rr;
+        }
+    }
+}
+
+TEST_F(OrvaneCli, WithoutAPresetFileRendersTheStartUpBank) {
+    const auto out = files / "start.wav";
+    const ProcessResult r =
+        Run({"render", "--rate", "8000", "--duration", "0.01", "-o", out.string()});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto bytes = ReadBytes(out);
+    ASSERT_EQ(bytes.size(), 44u + 4u * 80u);
+    // Three equal 1000 Hz sines at 0 dBFS: 32767 sin(2 pi (k + 1) / 8), the sum
+    // over three divided by three; frame 1 is the crest, frame 3 the zero.
+    EXPECT_EQ(SampleAt(bytes, 44), 23170);
+    EXPECT_EQ(SampleAt(bytes, 48), 32767);
+    EXPECT_EQ(SampleAt(bytes, 50), 32767);
+    EXPECT_NEAR(SampleAt(bytes, 56), 0, 1);
+    EXPECT_EQ(SampleAt(bytes, 60), -23170);
+}
+
+struct FailureCase {
+    const char* label;
+    std::vector<std::string> args; // "{dir}" stands for the test folder
+    int exitCode;
+    const char* message; // a part of the one line on stderr
+};
+
+class OrvaneCliFailures : public OrvaneCli, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(OrvaneCliFailures, EndWithOneLineAndTheirOwnExitCode) {
+    WriteBytes(files / "earlier.wav", {1, 2, 3});
+    WriteBytes(files / "short.orv", std::vector<std::uint8_t>(100, 0));
+    WritePreset();
+    std::vector<std::string> args;
+    for (std::string a : GetParam().args) {
+        const auto pos = a.find("{dir}");
+        if (pos != std::string::npos)
+            a.replace(pos, 5, files.Path().string());
+        args.push_back(a);
+    }
+    const ProcessResult r = Run(args);
+    EXPECT_EQ(r.exitCode, GetParam().exitCode) << r.err;
+    EXPECT_NE(r.err.find(GetParam().message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+    EXPECT_EQ(ReadBytes(files / "earlier.wav"), (std::vector<std::uint8_t>{1, 2, 3}));
+    EXPECT_EQ(files.Entries().size(), 3u) << "no file left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, OrvaneCliFailures,
+    ::testing::Values(
+        FailureCase{"no_command", {}, 2, "no command"},
+        FailureCase{"unknown_command", {"paint"}, 2, "unknown command"},
+        FailureCase{"no_output", {"render"}, 2, "-o"},
+        FailureCase{
+            "bad_memory", {"render", "--memory", "5", "-o", "{dir}/earlier.wav"}, 2, "--memory"},
+        FailureCase{
+            "bad_rate", {"render", "--rate", "44000", "-o", "{dir}/earlier.wav"}, 2, "--rate"},
+        FailureCase{"loop_on_render", {"render", "--loop", "-o", "{dir}/earlier.wav"}, 2, "--loop"},
+        FailureCase{"short_preset",
+                    {"render", "{dir}/short.orv", "-o", "{dir}/earlier.wav"},
+                    3,
+                    "Wrong file format"},
+        FailureCase{"missing_preset",
+                    {"render", "{dir}/none.orv", "-o", "{dir}/earlier.wav"},
+                    3,
+                    "Cannot open file"},
+        FailureCase{"duration_text",
+                    {"render", "--duration", "1,5 s", "-o", "{dir}/earlier.wav"},
+                    3,
+                    "is not a valid floating point value"},
+        FailureCase{"negative_duration",
+                    {"render", "--duration", "-1", "-o", "{dir}/earlier.wav"},
+                    3,
+                    "negative"},
+        FailureCase{
+            "too_long",
+            {"render", "--rate", "96000", "--duration", "11184,8106", "-o", "{dir}/earlier.wav"},
+            3,
+            "1073741814"},
+        FailureCase{"zero_duration",
+                    {"render", "--duration", "0", "-o", "{dir}/earlier.wav"},
+                    4,
+                    "Invalid floating point operation"},
+        FailureCase{"one_frame",
+                    {"render", "{dir}/bank.orv", "--memory", "2", "--rate", "8000", "--duration",
+                     "0.000125", "-o", "{dir}/earlier.wav"},
+                    4,
+                    "Floating point division by zero"},
+        FailureCase{"missing_folder",
+                    {"render", "-o", "{dir}/no/such.wav"},
+                    5,
+                    "Schreibfehler, kann Datei nicht speichern."},
+        FailureCase{"folder_as_target",
+                    {"render", "-o", "{dir}"},
+                    5,
+                    "Schreibfehler, kann Datei nicht speichern."}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(OrvaneCli, HelpAndVersion) {
+    const ProcessResult v = Run({"--version"});
+    EXPECT_EQ(v.exitCode, 0);
+    EXPECT_EQ(v.out, "1.9\n");
+    const ProcessResult h = Run({"--help"});
+    EXPECT_EQ(h.exitCode, 0);
+    for (const char* word : {"render", "play", "devices", "--memory", "--rate", "--duration",
+                             "--loop", "--device", "--buffers", "--buffer-size"})
+        EXPECT_NE(h.out.find(word), std::string::npos) << word;
+}
+
+// Ctrl+C while rendering: the unfinished file goes, the earlier one stays.
+TEST_F(OrvaneCli, InterruptKeepsTheEarlierFile) {
+    const auto out = files / "long.wav";
+    WriteBytes(out, {4, 4, 4});
+    const pid_t pid = test::StartProcess(
+        kCli, {"render", "--rate", "96000", "--duration", "10000", "-o", out.string()},
+        logs.Path());
+    ASSERT_GT(pid, 0);
+    bool started = false;
+    for (int i = 0; i < 1000 && !started; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        started = files.Entries().size() == 2; // the temporary file has appeared
+    }
+    ::kill(pid, SIGINT);
+    const ProcessResult r = test::FinishProcess(pid, logs.Path());
+    ASSERT_TRUE(started);
+    EXPECT_EQ(r.exitCode, 130) << r.err;
+    EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;
+    EXPECT_EQ(ReadBytes(out), (std::vector<std::uint8_t>{4, 4, 4}));
+    EXPECT_EQ(files.Entries(), std::vector<std::string>{"long.wav"});
+}
+
+// On a terminal the render draws its progress bar on stderr.
+TEST_F(OrvaneCli, ShowsAProgressBarOnlyOnATerminal) {
+    const auto out = files / "bar.wav";
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::execl(kCli.c_str(), kCli.c_str(), "render", "--duration", "3", "-o", out.c_str(),
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::string seen;
+    char buf[4096];
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 10000) <= 0)
+            break;
+        const ssize_t n = ::read(master, buf, sizeof buf);
+        if (n <= 0)
+            break;
+        seen.append(buf, static_cast<std::size_t>(n));
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(master);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(seen.find("100 %"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("[#"), std::string::npos) << seen;
+    EXPECT_EQ(std::filesystem::file_size(out), 44u + 4u * 66150u);
+}
+
+} // namespace
+} // namespace orvane

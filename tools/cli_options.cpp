@@ -1,0 +1,155 @@
+#include "tools/cli_options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <stdexcept>
+
+namespace orvane::cli {
+namespace {
+
+int ParseInt(const std::string& option, const std::string& text) {
+    int value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || text.empty())
+        throw UsageError(option + " needs a whole number, not '" + text + "'");
+    return value;
+}
+
+Command CommandNamed(const std::string& name) {
+    if (name == "render")
+        return Command::Render;
+    if (name == "play")
+        return Command::Play;
+    if (name == "devices")
+        return Command::Devices;
+    if (name == "help")
+        return Command::Help;
+    throw UsageError("unknown command '" + name + "' (try --help)");
+}
+
+} // namespace
+
+CliOptions ParseCommandLine(const std::vector<std::string>& args) {
+    CliOptions o;
+    if (args.empty())
+        throw UsageError("no command given (try --help)");
+    for (const std::string& a : args) {
+        if (a == "--help" || a == "-h")
+            return CliOptions{};
+        if (a == "--version") {
+            o.command = Command::Version;
+            return o;
+        }
+    }
+    o.command = CommandNamed(args[0]);
+
+    std::vector<std::string> seen;
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        std::string arg = args[i];
+        std::optional<std::string> inlineValue;
+        if (arg.rfind("--", 0) == 0) {
+            const auto eq = arg.find('=');
+            if (eq != std::string::npos) {
+                inlineValue = arg.substr(eq + 1);
+                arg.resize(eq);
+            }
+        }
+        auto value = [&]() -> std::string {
+            if (inlineValue)
+                return *inlineValue;
+            if (i + 1 >= args.size())
+                throw UsageError(arg + " needs a value");
+            return args[++i];
+        };
+        auto onlyFor = [&](bool allowed) {
+            if (!allowed)
+                throw UsageError(arg + " does not belong to this command");
+            if (std::find(seen.begin(), seen.end(), arg) != seen.end())
+                throw UsageError(arg + " is given twice");
+            seen.push_back(arg);
+        };
+        const bool renderOrPlay = o.command == Command::Render || o.command == Command::Play;
+        const bool play = o.command == Command::Play;
+
+        if (arg == "--memory") {
+            onlyFor(renderOrPlay);
+            o.memory = ParseInt(arg, value());
+            if (o.memory < 1 || o.memory > 4)
+                throw UsageError("--memory must be 1, 2, 3 or 4");
+        } else if (arg == "--rate") {
+            onlyFor(renderOrPlay);
+            o.sampleRate = ParseInt(arg, value());
+            if (std::find(std::begin(kSampleRates), std::end(kSampleRates), o.sampleRate) ==
+                std::end(kSampleRates))
+                throw UsageError("--rate must be one of 8000, 11025, 22050, 44100, 48000, 96000");
+        } else if (arg == "--duration") {
+            onlyFor(renderOrPlay);
+            o.duration = value();
+        } else if (arg == "-o" || arg == "--output") {
+            arg = "-o";
+            onlyFor(o.command == Command::Render);
+            o.output = value();
+        } else if (arg == "--loop") {
+            if (inlineValue)
+                throw UsageError("--loop takes no value");
+            onlyFor(play);
+            o.loop = true;
+        } else if (arg == "--device") {
+            onlyFor(play);
+            o.device = ParseInt(arg, value());
+            if (*o.device < 0)
+                throw UsageError("--device must be an index of the device list (see devices)");
+        } else if (arg == "--buffers") {
+            onlyFor(play);
+            o.buffers = ParseInt(arg, value());
+            if (o.buffers < 2 || o.buffers > 4)
+                throw UsageError("--buffers must be 2, 3 or 4");
+        } else if (arg == "--buffer-size") {
+            onlyFor(play);
+            o.bufferSize = ParseInt(arg, value());
+            if (o.bufferSize < 512 || o.bufferSize > 1048576)
+                throw UsageError("--buffer-size must lie between 512 and 1048576 bytes");
+        } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
+            throw UsageError("unknown option '" + arg + "' (try --help)");
+        } else {
+            if (!renderOrPlay)
+                throw UsageError("'" + arg + "': this command takes no file");
+            if (o.presetFile)
+                throw UsageError("only one preset file can be given");
+            o.presetFile = arg;
+        }
+    }
+    if (o.command == Command::Render && o.output.empty())
+        throw UsageError("render needs -o OUT.wav");
+    return o;
+}
+
+std::string HelpText() {
+    return R"(Usage:
+  orvane-cli render [PRESET.orv] [--memory K] [--rate R] [--duration TEXT] -o OUT.wav
+  orvane-cli play   [PRESET.orv] [--memory K] [--rate R] [--duration TEXT] [--loop]
+                    [--device N] [--buffers N] [--buffer-size B]
+  orvane-cli devices
+  orvane-cli --help | --version
+
+Renders or plays one period of the oscillator bank as the Orvane window does
+after starting with the rate R, opening the preset file and recalling memory K.
+Without a preset file the start-up bank is used (three 1000 Hz sines).
+
+  --memory K        memory preset 1..4 (default 1)
+  --rate R          8000, 11025, 22050, 44100, 48000 or 96000 Hz (default 22050)
+  --duration TEXT   the period in seconds, with "," or "." as decimal mark (default 1)
+  -o OUT.wav        the WAVE file; it replaces OUT.wav only once it is complete
+  --loop            play the period again and again until Ctrl+C
+  --device N        index in the list of `orvane-cli devices` (default 0)
+  --buffers N       2..4 output buffers (default 4)
+  --buffer-size B   bytes per output buffer (default 16384)
+
+Exit codes: 0 done, 1 internal fault, 2 usage, 3 bad input (preset file,
+duration), 4 run preparation failed, 5 write failure, 6 audio output failure,
+130 interrupted.
+)";
+}
+
+} // namespace orvane::cli

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace orvane::cli {
+
+// Exit codes of orvane-cli, one per kind of failure, so scripts can tell them apart.
+enum ExitCode : int {
+    kExitOk = 0,
+    kExitInternal = 1,     // an unexpected fault of the tool itself
+    kExitUsage = 2,        // the command line is wrong
+    kExitBadInput = 3,     // preset file, duration text or frame count refused
+    kExitPreparation = 4,  // the run preparation failed
+    kExitWrite = 5,        // the WAVE file could not be written
+    kExitAudio = 6,        // the audio output could not start or failed
+    kExitInterrupted = 130 // Ctrl+C before the file was complete
+};
+
+enum class Command { Help, Version, Render, Play, Devices };
+
+inline constexpr std::int32_t kSampleRates[] = {8000, 11025, 22050, 44100, 48000, 96000};
+
+struct CliOptions {
+    Command command = Command::Help;
+    std::optional<std::string> presetFile;
+    int memory = 1;                  // 1..4
+    std::int32_t sampleRate = 22050; // one of kSampleRates
+    std::string duration = "1";      // read with IntlStrToFloat
+    std::string output;              // render: the WAVE file
+    bool loop = false;               // play
+    std::optional<int> device;       // play: index of the device list
+    int buffers = 4;                 // play
+    int bufferSize = 16384;          // play, bytes
+};
+
+// A command line the tool cannot run; what() is the one line to show.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the arguments after the program name. Raises UsageError.
+CliOptions ParseCommandLine(const std::vector<std::string>& args);
+
+// The text of --help.
+std::string HelpText();
+
+inline constexpr const char* kVersion = "1.9";
+
+} // namespace orvane::cli

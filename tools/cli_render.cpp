@@ -1,0 +1,101 @@
+#include "tools/cli_render.h"
+
+#include "engine/run_preparation.h"
+#include "files/preset_file.h"
+#include "files/wave_export.h"
+#include "tools/cli_session.h"
+
+#include <ostream>
+#include <string>
+
+namespace orvane::cli {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+namespace {
+
+// A one-line bar redrawn in place: "[#######.............]  35 %".
+class ProgressBar {
+public:
+    explicit ProgressBar(std::ostream& out) : out_(out) {}
+    void Show(int percent) {
+        constexpr int width = 40;
+        const int filled = percent * width / 100;
+        out_ << "\r[" << std::string(filled, '#') << std::string(width - filled, '.') << "] "
+             << (percent < 10    ? "  "
+                 : percent < 100 ? " "
+                                 : "")
+             << percent << " %" << std::flush;
+        shown_ = true;
+    }
+    void Finish(bool complete) {
+        if (!shown_)
+            return;
+        if (complete)
+            Show(100);
+        out_ << '\n' << std::flush;
+    }
+
+private:
+    std::ostream& out_;
+    bool shown_ = false;
+};
+
+} // namespace
+
+int RunRender(const CliOptions& options, std::ostream& err, bool showProgress) {
+    EngineState& state = Engine();
+    TMemPresets& presets = MemPresets();
+    try {
+        StartSession(options, state, presets);
+    } catch (const EngineError& e) {
+        err << "orvane-cli: " << e.what() << '\n';
+        return kExitBadInput;
+    }
+
+    double seconds = 0;
+    try {
+        seconds = ReadDuration(options.duration);
+        // Refused before the run preparation, so nothing is prepared or written.
+        CheckWaveFrameCount(PeriodFrameCount(seconds, state.SampleRate));
+    } catch (const EngineError& e) {
+        err << "orvane-cli: " << e.what() << '\n';
+        return kExitBadInput;
+    }
+
+    try {
+        PrepareRun(state, seconds);
+    } catch (const EngineError& e) {
+        err << "orvane-cli: " << e.what() << '\n';
+        return kExitPreparation;
+    }
+
+    ProgressBar bar(err);
+    WaveExportResult result{};
+    try {
+        result = WriteWaveData(state, options.output, [&](int percent) {
+            if (showProgress)
+                bar.Show(percent);
+            return gInterrupted == 0;
+        });
+    } catch (const WaveWriteError& e) {
+        if (showProgress)
+            bar.Finish(false);
+        err << "orvane-cli: " << e.what() << " (" << e.Detail() << ")\n";
+        return kExitWrite;
+    } catch (const EngineError& e) {
+        if (showProgress)
+            bar.Finish(false);
+        err << "orvane-cli: " << e.what() << '\n';
+        return kExitBadInput;
+    }
+    if (showProgress)
+        bar.Finish(result == WaveExportResult::Completed);
+    if (result == WaveExportResult::Cancelled) {
+        err << "orvane-cli: interrupted, " << options.output << " not written\n";
+        return kExitInterrupted;
+    }
+    return kExitOk;
+}
+
+} // namespace orvane::cli

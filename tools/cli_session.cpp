@@ -1,0 +1,28 @@
+#include "tools/cli_session.h"
+
+#include "engine/number_text.h"
+#include "files/preset_file.h"
+
+#include <langinfo.h>
+
+namespace orvane::cli {
+
+void StartSession(const CliOptions& options, EngineState& state, TMemPresets& presets) {
+    // The settings dialog's creation: the stored rate, the start-up bank and
+    // its copies in the four memories.
+    state.SampleRate = options.sampleRate;
+    FillStartupBank(state.OscBank);
+    state.OscCount = 3;
+    InitStartupMemPresets(presets, state);
+    // The preset file named on the command line, then the memory button.
+    if (options.presetFile)
+        LoadPresetFile(*options.presetFile, presets);
+    MemRecall(presets, options.memory, state);
+}
+
+double ReadDuration(const std::string& text) {
+    const char* separator = ::nl_langinfo(RADIXCHAR);
+    return IntlStrToFloat(text, separator != nullptr && *separator != '\0' ? separator : ".");
+}
+
+} // namespace orvane::cli

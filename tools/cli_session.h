@@ -1,0 +1,20 @@
+#pragma once
+
+#include "engine/oscillator_bank.h"
+#include "files/memory_presets.h"
+#include "tools/cli_options.h"
+
+#include <string>
+
+namespace orvane::cli {
+
+// Brings a fresh bank and memories to where the program stands after starting
+// with the given rate in its settings, opening the preset file (if any) and
+// recalling the memory. Raises FileError or WrongFileFormat for the preset file.
+void StartSession(const CliOptions& options, EngineState& state, TMemPresets& presets);
+
+// The duration text read as the window reads its Duration field, with the
+// locale's decimal separator. Raises ConvertError.
+double ReadDuration(const std::string& text);
+
+} // namespace orvane::cli
