@@ -75,8 +75,9 @@ def triangular():
 
 
 def white_noise():
+    # Jumps from sample to sample: alternate the sign, random size.
     rng = random.Random(1)
-    return [rng.uniform(-1, 1) for _ in columns()]
+    return [(1 if i % 2 else -1) * rng.uniform(0.3, 1) for i in columns()]
 
 
 def pink_noise():
