@@ -58,9 +58,9 @@ best() { # best of three wall-clock times, in seconds
 
 echo "60 s, 44100 Hz, 16-bit stereo; best of 3 runs, wall clock"
 t_cli25=$(best "$cli" render "$work/sweeps.orv" --rate 44100 --duration 60 -o "$work/cli25.wav")
-t_sox25=$(best sox -D -n -r 44100 -c 25 -b 16 "$work/sox25.wav" synth 60 "${sweeps[@]}" remix 1-25 1-25)
+t_sox25=$(best sox -V1 -D -n -r 44100 -c 25 -b 16 "$work/sox25.wav" synth 60 "${sweeps[@]}" remix 1-25 1-25)
 t_cli3=$(best "$cli" render --rate 44100 --duration 60 -o "$work/cli3.wav")
-t_sox3=$(best sox -D -n -r 44100 -c 3 -b 16 "$work/sox3.wav" synth 60 sine 1000 sine 1000 sine 1000 remix 1-3 1-3)
+t_sox3=$(best sox -V1 -D -n -r 44100 -c 3 -b 16 "$work/sox3.wav" synth 60 sine 1000 sine 1000 sine 1000 remix 1-3 1-3)
 
 printf '%-22s %10s %10s %10s\n' "" "orvane-cli" "sox" "ratio"
 printf '%-22s %9ss %9ss %9.2fx\n' "25 linear sweeps" "$t_cli25" "$t_sox25" "$(awk -v a="$t_sox25" -v b="$t_cli25" 'BEGIN { print a / b }')"
