@@ -24,6 +24,10 @@ WaveResult FakeWaveOut::Enter(Call call) {
     if (failure.remaining == 0) {
         return wave_result::Ok;
     }
+    if (failure.passFirst > 0) {
+        --failure.passFirst;
+        return wave_result::Ok;
+    }
     if (failure.remaining > 0) {
         --failure.remaining;
     }
@@ -224,12 +228,12 @@ void FakeWaveOut::SetDeviceNames(std::vector<std::string> names) {
     names_ = std::move(names);
 }
 
-void FakeWaveOut::FailNext(Call call, WaveResult result, int times) {
-    failures_[static_cast<int>(call)] = Failure{result, times};
+void FakeWaveOut::FailNext(Call call, WaveResult result, int times, int after) {
+    failures_[static_cast<int>(call)] = Failure{result, times, after};
 }
 
 void FakeWaveOut::FailAlways(Call call, WaveResult result) {
-    failures_[static_cast<int>(call)] = Failure{result, -1};
+    failures_[static_cast<int>(call)] = Failure{result, -1, 0};
 }
 
 void FakeWaveOut::ClearFailures() {

@@ -54,8 +54,9 @@ public:
 
     // --- Scripting -------------------------------------------------------
     void SetDeviceNames(std::vector<std::string> names);
-    // The next `times` calls of this kind fail with `result`.
-    void FailNext(Call call, WaveResult result = wave_result::Error, int times = 1);
+    // After `after` more successful calls of this kind, the next `times`
+    // calls fail with `result`.
+    void FailNext(Call call, WaveResult result = wave_result::Error, int times = 1, int after = 0);
     // Every call of this kind fails with `result` until ClearFailures.
     void FailAlways(Call call, WaveResult result = wave_result::Error);
     void ClearFailures();
@@ -97,6 +98,7 @@ private:
     struct Failure {
         WaveResult result = wave_result::Ok;
         int remaining = 0; // < 0: always
+        int passFirst = 0; // calls that still succeed before
     };
 
     WaveResult Enter(Call call);

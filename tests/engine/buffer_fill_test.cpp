@@ -1,0 +1,216 @@
+#include "engine/buffer_fill.h"
+#include "engine/engine_error.h"
+#include "engine/synthesis.h"
+#include "engine_test_support.h"
+
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace orvane::test {
+namespace {
+
+constexpr int kFrameBytes = 4;
+
+std::int16_t SampleAt(const std::vector<std::uint8_t>& bytes, std::size_t frame, int channel) {
+    const std::size_t at = frame * kFrameBytes + channel * 2;
+    return static_cast<std::int16_t>(bytes[at] | (bytes[at + 1] << 8));
+}
+
+// A single sine tone of 1000 Hz with a period of `period` frames.
+EngineState ToneState(std::int32_t period) {
+    EngineState s = SeededState();
+    s.OscBank[0] = PreparedTone(1000.0f);
+    s.PeriodSamples = period;
+    s.SampleCounter = 0;
+    return s;
+}
+
+std::vector<std::uint8_t> Fill(EngineState& s, std::int32_t bytes, bool loopOn) {
+    std::vector<std::uint8_t> buffer(bytes, 0xAA);
+    FillFrames(s, buffer.data(), bytes, loopOn);
+    return buffer;
+}
+
+TEST(BufferFill, FramesAreLeftThenRightMixedSamplesLittleEndian) {
+    EngineState s = ToneState(100000);
+    EngineState twin = s;
+    const auto buffer = Fill(s, 400, false);
+    for (std::size_t f = 0; f < 100; ++f) {
+        const std::int16_t left = MixChannel(twin, 0);
+        const std::int16_t right = MixChannel(twin, 1);
+        ASSERT_EQ(left, SampleAt(buffer, f, 0)) << f;
+        ASSERT_EQ(right, SampleAt(buffer, f, 1)) << f;
+    }
+    EXPECT_EQ(100, s.SampleCounter);
+    EXPECT_NE(0, SampleAt(buffer, 10, 0)) << "a sine is heard";
+}
+
+// Loop off, a period of 1000 frames, 4 buffers of 16384 bytes.
+TEST(BufferFill, LoopOffPlaysThePeriodOnceThenSilenceUntilTheRingIsFull) {
+    EngineState s = ToneState(1000);
+    EngineState twin = s;
+    std::vector<bool> results;
+    std::vector<std::int32_t> counters;
+    std::vector<std::uint8_t> first;
+    for (int i = 0; i < 5; ++i) {
+        const auto buffer = Fill(s, 16384, false);
+        if (i == 0) {
+            first = buffer;
+        } else {
+            EXPECT_EQ(std::vector<std::uint8_t>(16384, 0), buffer) << "fill " << i;
+        }
+        results.push_back(FillResult(s, false, 4, 16384));
+        counters.push_back(s.SampleCounter);
+    }
+    EXPECT_EQ((std::vector<bool>{true, true, true, false, false}), results);
+    EXPECT_EQ((std::vector<std::int32_t>{4096, 8192, 12288, 16384, 20480}), counters);
+    for (std::size_t f = 0; f < 1000; ++f) {
+        ASSERT_EQ(MixChannel(twin, 0), SampleAt(first, f, 0));
+        ASSERT_EQ(MixChannel(twin, 1), SampleAt(first, f, 1));
+    }
+    for (std::size_t f = 1000; f < 4096; ++f) {
+        ASSERT_EQ(0, SampleAt(first, f, 0));
+        ASSERT_EQ(0, SampleAt(first, f, 1));
+    }
+    // After the end the oscillators stand still.
+    EXPECT_EQ(twin.OscBank[0].Phase, s.OscBank[0].Phase);
+}
+
+TEST(BufferFill, LoopOnRestartsInsideABufferAndTheNextFrameBelongsToTheNewPeriod) {
+    // A linear sweep up from 1000 Hz; the period ends at frame 1500 of 4096.
+    constexpr std::int32_t kPeriod = 1500;
+    EngineState s = ToneState(kPeriod);
+    s.OscBank[0].FreqFinal = 2000.0f;
+    s.OscBank[0].SweepAdd = F32(2 * kPiL * 1000 / (kPeriod - 1));
+    EngineState twin = s;
+    const auto buffer = Fill(s, 16384, true);
+
+    const float restartOmega = F32(2 * kPiL * 1000.0L);
+    for (std::size_t f = 0; f < 4096; ++f) {
+        if (f > 0 && f % kPeriod == 0) {
+            EXPECT_NE(restartOmega, twin.OscBank[0].Omega) << "the sweep had moved on";
+            twin.OscBank[0].Omega = restartOmega; // restart; the phase runs on
+        }
+        ASSERT_EQ(MixChannel(twin, 0), SampleAt(buffer, f, 0)) << f;
+        ASSERT_EQ(MixChannel(twin, 1), SampleAt(buffer, f, 1)) << f;
+    }
+    EXPECT_EQ(4096 - 2 * kPeriod, s.SampleCounter);
+    EXPECT_EQ(1.0f, s.OscBank[0].SweepMul) << "the sweep step stays";
+    EXPECT_EQ(twin.OscBank[0].SweepAdd, s.OscBank[0].SweepAdd);
+    EXPECT_TRUE(FillResult(s, true, 4, 16384));
+}
+
+TEST(BufferFill, LoopOnBiDirectionalTurnsTheSweepRoundWithoutResettingTheFrequency) {
+    constexpr std::int32_t kPeriod = 1000;
+    EngineState s = ToneState(kPeriod);
+    TOscillator& o = s.OscBank[0];
+    o.BiDirectional = true;
+    o.LogSweep = true;
+    o.FreqFinal = 2000.0f;
+    o.SweepMul = F32(std::exp(std::log(2.0L) / (kPeriod - 1)));
+    o.SweepAdd = 0.25f;
+    const float mul = o.SweepMul;
+    EngineState twin = s;
+    Fill(s, kPeriod * kFrameBytes, true);
+    for (int f = 0; f < kPeriod; ++f) {
+        MixChannel(twin, 0);
+        MixChannel(twin, 1);
+    }
+    EXPECT_EQ(0, s.SampleCounter);
+    EXPECT_EQ(F32(1.0L / mul), s.OscBank[0].SweepMul);
+    EXPECT_EQ(-0.25f, s.OscBank[0].SweepAdd);
+    EXPECT_EQ(twin.OscBank[0].Omega, s.OscBank[0].Omega) << "no frequency is reset at a turn";
+    EXPECT_EQ(twin.OscBank[0].Phase, s.OscBank[0].Phase);
+}
+
+TEST(BufferFill, RestartReadsFreqInitAfreshAndTouchesOnlyLiveOscillators) {
+    EngineState s = ToneState(10);
+    s.OscCount = 1;
+    s.OscBank[1] = PreparedTone(500.0f); // not live
+    s.OscBank[1].Omega = 1.0f;
+    s.OscBank[0].FreqInit = 1234.0f; // changed during the run (a memory recall)
+    Fill(s, 10 * kFrameBytes, true);
+    EXPECT_EQ(F32(2 * kPiL * 1234.0L), s.OscBank[0].Omega);
+    EXPECT_EQ(1.0f, s.OscBank[1].Omega);
+}
+
+TEST(BufferFill, LoopOffLongToneEndsAtTheFirstFillPastTheEndOnceTheRingWasFilled) {
+    EngineState s = ToneState(3 * 4096 + 10); // ends inside the fourth buffer of 4
+    std::vector<bool> results;
+    for (int i = 0; i < 4; ++i) {
+        Fill(s, 16384, false);
+        results.push_back(FillResult(s, false, 4, 16384));
+    }
+    EXPECT_EQ((std::vector<bool>{true, true, true, false}), results);
+
+    EngineState early = ToneState(4096 + 10); // ends inside the second buffer of 4
+    Fill(early, 16384, false);
+    Fill(early, 16384, false);
+    EXPECT_TRUE(FillResult(early, false, 4, 16384)) << "the ring has not been filled once";
+}
+
+TEST(BufferFill, LoopSwitchedOnPastTheEndRunsOnWithoutRestart) {
+    EngineState s = ToneState(100);
+    Fill(s, 200 * kFrameBytes, false); // 100 frames of tone, 100 of silence
+    EXPECT_EQ(200, s.SampleCounter);
+    const float omega = s.OscBank[0].Omega;
+    const auto buffer = Fill(s, 100 * kFrameBytes, true);
+    EXPECT_EQ(300, s.SampleCounter);
+    EXPECT_EQ(omega, s.OscBank[0].Omega) << "no restart: the counter never equals the period";
+    EXPECT_NE(0, SampleAt(buffer, 50, 0)) << "the sound resumes";
+    EXPECT_TRUE(FillResult(s, true, 4, 16384));
+}
+
+TEST(BufferFill, NegativePeriodWithoutLoopIsSilence) {
+    EngineState s = ToneState(-5);
+    const auto buffer = Fill(s, 1024, false);
+    EXPECT_EQ(std::vector<std::uint8_t>(1024, 0), buffer);
+    EXPECT_EQ(256, s.SampleCounter);
+}
+
+TEST(BufferFill, TurningASweepFactorOfZeroIsADivisionByZero) {
+    EngineState s = ToneState(1);
+    s.OscBank[0].BiDirectional = true;
+    s.OscBank[0].SweepMul = 0.0f;
+    std::vector<std::uint8_t> buffer(4);
+    try {
+        FillFrames(s, buffer.data(), 4, true);
+        FAIL() << "no error";
+    } catch (const MathError& e) {
+        EXPECT_STREQ(kDivisionByZero, e.what());
+    }
+}
+
+struct ResultCase {
+    std::int32_t counter;
+    std::int32_t period;
+    bool loopNow;
+    int numBuffers;
+    int bufferSize;
+    bool expected;
+};
+
+class BufferFillResult : public ::testing::TestWithParam<ResultCase> {};
+
+TEST_P(BufferFillResult, FollowsThePeriodTheLoopAndTheRing) {
+    const ResultCase c = GetParam();
+    EngineState s = SeededState();
+    s.SampleCounter = c.counter;
+    s.PeriodSamples = c.period;
+    EXPECT_EQ(c.expected, FillResult(s, c.loopNow, c.numBuffers, c.bufferSize));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BufferFillResult,
+    ::testing::Values(ResultCase{999, 1000, false, 4, 16384, true},   // before the end
+                      ResultCase{1000, 1000, true, 4, 16384, true},   // loop on
+                      ResultCase{16383, 1000, false, 4, 16384, true}, // 65532 < 65536
+                      ResultCase{16384, 1000, false, 4, 16384, false},
+                      ResultCase{2048, 1000, false, 2, 4096, false},
+                      ResultCase{2047, 1000, false, 2, 4096, true},
+                      ResultCase{0, -5, false, 2, 4096, true},
+                      // 4 × counter beyond 32 bits: still compared exactly
+                      ResultCase{2000000000, 1000, false, 4, 64536, false}));
+
+} // namespace
+} // namespace orvane::test
