@@ -19,6 +19,10 @@ struct TopicCase {
     const char* mustContain;
 };
 
+void PrintTo(const TopicCase& c, std::ostream* os) {
+    *os << "topic " << c.topic << ": " << c.mustContain;
+}
+
 class HelpTopics : public ::testing::TestWithParam<TopicCase> {};
 
 TEST_P(HelpTopics, ShowsTheTopicsPage) {
@@ -39,7 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TopicCase{2, "qrc:/help/settings.html", "Abtastrate (fs) [Hz]"},
                       TopicCase{3, "qrc:/help/about.html", "1.9"},
                       TopicCase{0, "qrc:/help/index.html", "Soundkarteneinstellungen"},
-                      TopicCase{42, "qrc:/help/index.html", "Hauptfenster"}));
+                      TopicCase{42, "qrc:/help/index.html", "Hauptfenster"}),
+    [](const auto& info) {
+        return "Topic" + std::to_string(info.param.topic) + "_" + std::to_string(info.index);
+    });
 
 TEST(HelpViewerWindow, RemembersTheApplicationsHelpFileAndReusesItsWindow) {
     SetApplicationHelpFile("/opt/orvane/orv_de.chm");
