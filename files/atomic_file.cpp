@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orvane {
@@ -45,12 +46,21 @@ AtomicFile::AtomicFile(std::filesystem::path target) : target_(std::move(target)
         if (fd >= 0) {
             fd_ = fd;
             temp_ = std::move(candidate);
+            KeepPermissionsOfTarget();
             return;
         }
         if (errno != EEXIST)
             throw FileError(CreateErrorText(target_, errno));
     }
     throw FileError(CreateErrorText(target_, EEXIST));
+}
+
+// A file that replaces an earlier one keeps that file's permission bits, as a
+// file overwritten in place would.
+void AtomicFile::KeepPermissionsOfTarget() {
+    struct stat st {};
+    if (::stat(target_.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        ::fchmod(fd_, st.st_mode & 07777);
 }
 
 AtomicFile::~AtomicFile() {

@@ -26,6 +26,8 @@ public:
     const std::filesystem::path& TemporaryPath() const { return temp_; }
 
 private:
+    void KeepPermissionsOfTarget();
+
     std::filesystem::path target_;
     std::filesystem::path temp_;
     int fd_ = -1;

@@ -88,6 +88,17 @@ TEST(PresetFile, RoundTripRestoresEveryByteAndReplacesAnEarlierFile) {
     EXPECT_TRUE(SameBytes(loaded, saved));
 }
 
+TEST(PresetFile, ReplacingAFileKeepsItsPermissions) {
+    TempFolder folder;
+    const auto path = folder / "private.orv";
+    WriteBytes(path, {1});
+    namespace fs = std::filesystem;
+    fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+    SavePresetFile(path, StartupPresets());
+    EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::file_size(path), 7301u);
+}
+
 TEST(PresetFile, BytesAfterTheLastMemoryAreIgnored) {
     TempFolder folder;
     const auto path = folder / "long.orv";
