@@ -5,8 +5,8 @@
 #include "engine/synthesis.h"
 
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 
 namespace orvane {
 namespace {
@@ -30,11 +30,19 @@ EngineState BankOf25(std::int32_t wave, bool sweep) {
     return s;
 }
 
+// CPU time of this thread: the figure should not count time other processes
+// on a shared machine took.
+double ThreadCpuNanoseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
 // Frames with the period handling of a looping fill, so the sweeps restart.
 void RunFrames(benchmark::State& bench, EngineState s) {
     std::int16_t left = 0, right = 0;
     long long frames = 0;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = ThreadCpuNanoseconds();
     for (auto _ : bench) {
         for (int i = 0; i < kFramesPerRound; ++i) {
             MixFrame(s, left, right);
@@ -49,8 +57,7 @@ void RunFrames(benchmark::State& bench, EngineState s) {
         }
         frames += kFramesPerRound;
     }
-    const double ns =
-        std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double ns = ThreadCpuNanoseconds() - start;
     char label[64];
     std::snprintf(label, sizeof label, "%.2f ns/osc", ns / (static_cast<double>(frames) * MaxOsc));
     bench.SetLabel(label);

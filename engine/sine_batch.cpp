@@ -1,0 +1,89 @@
+#include "engine/sine_batch.h"
+
+#include <cstring>
+#include <limits>
+
+namespace orvane {
+
+namespace {
+
+typedef double V4d __attribute__((vector_size(32)));
+typedef long long V4i __attribute__((vector_size(32)));
+
+// π/2 in three parts of 33 bits each, so that k × part is exact for the small
+// quadrant numbers k here and the first subtraction loses nothing.
+constexpr double kPio2Part1 = 1.57079632673412561417e+00;
+constexpr double kPio2Part2 = 6.07710050630396597660e-11;
+constexpr double kPio2Part3 = 2.02226624871116645580e-21;
+constexpr double kTwoOverPi = 6.36619772367581382433e-01;
+constexpr double kRoundMagic = 0x1.8p52; // adding it rounds to an integer in the low bits
+constexpr double kLargestPhase = 1024.0;
+
+// Minimax polynomials of sin and cos on [-π/4, π/4], relative error below 2^-58.
+constexpr double S1 = -1.66666666666666324348e-01, S2 = 8.33333333332248946124e-03,
+                 S3 = -1.98412698298579493134e-04, S4 = 2.75573137070700676789e-06,
+                 S5 = -2.50507602534068634195e-08, S6 = 1.58969099521155010221e-10;
+constexpr double C1 = 4.16666666666666019037e-02, C2 = -1.38888888888741095749e-03,
+                 C3 = 2.48015872894767294178e-05, C4 = -2.75573143513906633035e-07,
+                 C5 = 2.08757232129817482790e-09, C6 = -1.13596475577881948265e-11;
+
+// Everything in one always-inlined body, so that no vector crosses a call.
+[[gnu::always_inline]] inline void EstimateAll(const PhaseBatch& phases, SineBatch& sines) {
+    const V4d twoOverPi = V4d{} + kTwoOverPi, roundMagic = V4d{} + kRoundMagic;
+    const V4d part1 = V4d{} + kPio2Part1, part2 = V4d{} + kPio2Part2, part3 = V4d{} + kPio2Part3;
+    const V4d largest = V4d{} + kLargestPhase,
+              nan = V4d{} + std::numeric_limits<double>::quiet_NaN();
+    for (int i = 0; i < kSineBatch; i += 4) {
+        const V4d x = {phases[i], phases[i + 1], phases[i + 2], phases[i + 3]};
+        const V4d shifted = x * twoOverPi + roundMagic;
+        const V4d k = shifted - roundMagic;
+        const V4i quadrant = reinterpret_cast<V4i>(shifted) & 3; // k mod 4, k < 0 too
+        V4d r = x - k * part1;
+        r = r - k * part2;
+        r = r - k * part3;
+        const V4d z = r * r;
+        const V4d sp = S2 + z * (S3 + z * (S4 + z * (S5 + z * S6)));
+        const V4d sinR = r + r * z * (S1 + z * sp);
+        const V4d cp = C1 + z * (C2 + z * (C3 + z * (C4 + z * (C5 + z * C6))));
+        const V4d cosR = (1.0 - 0.5 * z) + z * z * cp;
+        V4d v = (quadrant & 1) != 0 ? cosR : sinR;
+        v = (quadrant & 2) != 0 ? -v : v;
+        const V4i inRange = (x <= largest) & (x >= -largest);
+        v = inRange != 0 ? v : nan;
+        std::memcpy(&sines[i], &v, sizeof v);
+    }
+}
+
+[[gnu::target("avx2")]] void EstimateAllAvx2(const PhaseBatch& phases, SineBatch& sines) {
+    EstimateAll(phases, sines);
+}
+
+bool HasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+
+} // namespace
+
+void EstimateSinesGeneric(const PhaseBatch& phases, SineBatch& sines) {
+    EstimateAll(phases, sines);
+}
+
+bool EstimateSinesAvx2(const PhaseBatch& phases, SineBatch& sines) {
+    if (!HasAvx2())
+        return false;
+    EstimateAllAvx2(phases, sines);
+    return true;
+}
+
+void EstimateSines(const PhaseBatch& phases, SineBatch& sines) {
+    if (HasAvx2())
+        EstimateAllAvx2(phases, sines);
+    else
+        EstimateAll(phases, sines);
+}
+
+} // namespace orvane

@@ -1,0 +1,33 @@
+#pragma once
+
+// Sines of a whole bank's phases at once, as estimates with a known error
+// bound. The synthesis uses an estimate only where every value inside its
+// bound gives the same rounded result; elsewhere it takes the library sine,
+// so the output never differs from sin() evaluated one oscillator at a time.
+
+#include <cmath>
+
+namespace orvane {
+
+inline constexpr int kSineBatch = 28; // the bank's 25 records in whole vectors of 4
+
+using SineBatch = double[kSineBatch];
+using PhaseBatch = float[kSineBatch];
+
+// Estimates sin(phase) for every entry. A phase that is not finite or lies
+// beyond ±1024 gets NaN, which no bound accepts.
+void EstimateSines(const PhaseBatch& phases, SineBatch& sines);
+
+// The same with a given instruction set, for tests (false when the machine
+// lacks it).
+void EstimateSinesGeneric(const PhaseBatch& phases, SineBatch& sines);
+bool EstimateSinesAvx2(const PhaseBatch& phases, SineBatch& sines);
+
+// |estimate - sin(phase)| stays far below this: the reduction and the
+// polynomials are good to a few units in the last place, the bound allows 2^-40
+// of the value (and a tiny absolute amount for a sine of exactly 0).
+inline double SineEstimateBound(double estimate) {
+    return std::fabs(estimate) * 0x1p-40 + 0x1p-1000;
+}
+
+} // namespace orvane

@@ -1,0 +1,81 @@
+#include "engine/sine_batch.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+// Phases where an estimate is hardest: near every multiple of π/2 up to the
+// largest phase estimated, random ones, and the ends of the range.
+std::vector<float> HardPhases() {
+    std::vector<float> phases = {0.0f, -0.0f, 1e-30f, -1e-30f, 1e-7f, 1024.0f, -1024.0f};
+    for (int k = -651; k <= 651; ++k) { // 651 · π/2 < 1024
+        float near = static_cast<float>(k * std::numbers::pi / 2);
+        for (int step = 0; step < 4; ++step) {
+            phases.push_back(near);
+            phases.push_back(std::nextafter(near, 2000.0f));
+            near = std::nextafter(near, -2000.0f);
+        }
+    }
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> anywhere(-1024.0f, 1024.0f), period(0.0f, 6.2831855f);
+    for (int i = 0; i < 200000; ++i)
+        phases.push_back(i % 2 ? anywhere(random) : period(random));
+    while (phases.size() % kSineBatch != 0)
+        phases.push_back(0.5f);
+    return phases;
+}
+
+void ExpectWithinBound(void (*estimate)(const PhaseBatch&, SineBatch&)) {
+    const std::vector<float> phases = HardPhases();
+    double worst = 0;
+    for (std::size_t at = 0; at < phases.size(); at += kSineBatch) {
+        PhaseBatch batch;
+        SineBatch sines;
+        std::copy_n(phases.begin() + at, kSineBatch, batch);
+        estimate(batch, sines);
+        for (int i = 0; i < kSineBatch; ++i) {
+            const double exact = std::sin(static_cast<double>(batch[i]));
+            const double error = std::fabs(sines[i] - exact);
+            // A sixty-fourth of the bound: a wide margin for the library's own error.
+            ASSERT_LE(error, SineEstimateBound(sines[i]) / 64) << batch[i];
+            if (exact != 0)
+                worst = std::max(worst, error / std::fabs(exact));
+        }
+    }
+    EXPECT_LT(worst, 0x1p-48); // the real accuracy: a few units in the last place
+}
+
+TEST(SineBatch, GenericEstimatesStayWithinTheirBound) {
+    ExpectWithinBound(EstimateSinesGeneric);
+}
+
+TEST(SineBatch, Avx2EstimatesStayWithinTheirBound) {
+    PhaseBatch probe{};
+    SineBatch out;
+    if (!EstimateSinesAvx2(probe, out))
+        GTEST_SKIP() << "no AVX2 on this machine";
+    ExpectWithinBound([](const PhaseBatch& p, SineBatch& s) { EstimateSinesAvx2(p, s); });
+}
+
+TEST(SineBatch, PhasesOutsideTheRangeGetNaN) {
+    PhaseBatch batch{};
+    batch[0] = std::numeric_limits<float>::infinity();
+    batch[1] = -std::numeric_limits<float>::infinity();
+    batch[2] = std::nanf("");
+    batch[3] = 1024.5f;
+    batch[4] = -3e38f;
+    SineBatch sines;
+    EstimateSines(batch, sines);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(std::isnan(sines[i])) << i;
+    EXPECT_EQ(0.0, sines[5]);
+}
+
+} // namespace
+} // namespace orvane
