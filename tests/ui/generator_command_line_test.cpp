@@ -1,0 +1,75 @@
+// The preset file named on the command line at start.
+#include "files/preset_file.h"
+#include "generator_test_support.h"
+#include "ui/command_line.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace orvane::testing {
+namespace {
+
+// A preset file whose first memory is named "Geladen".
+void WritePresetFile(const QString& path) {
+    TMemPresets presets{};
+    EngineState state;
+    FillStartupBank(state.OscBank);
+    InitStartupMemPresets(presets, state);
+    SetMemoryName(presets[0], "Geladen");
+    SavePresetFile(path.toStdString(), presets);
+}
+
+struct CommandLineCase {
+    const char* name; // what the first argument is called in the folder
+    const char* kind; // "preset", "broken", "folder" or "missing"
+    bool loaded;      // memory 1 comes from the file
+    bool wrongFormat; // "Wrong file format" is shown
+};
+
+class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
+
+TEST_P(CommandLine, LoadsOnlyAnExistingFileContainingDotOrv) {
+    const CommandLineCase& c = GetParam();
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QString::fromLatin1(c.name));
+    const QString kind = QString::fromLatin1(c.kind);
+    if (kind == "preset") {
+        WritePresetFile(path);
+    } else if (kind == "broken") {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(7301, 'x'));
+    } else if (kind == "folder") {
+        ASSERT_TRUE(QDir(folder.path()).mkdir(QString::fromLatin1(c.name)));
+    }
+    EXPECT_EQ(IsPresetFileArgument(path), c.loaded || c.wrongFormat);
+
+    StartedProgram program(2, {path, QStringLiteral("further.orv")});
+    EXPECT_EQ(program.Find<QPushButton>("Mem1")->text(), c.loaded ? "Geladen" : "Speicher 1");
+    EXPECT_EQ(MemoryName(MemPresets()[0]), c.loaded ? "Geladen" : "Speicher 1");
+    EXPECT_EQ(program.messages.Texts(),
+              c.wrongFormat ? QStringList({"Wrong file format"}) : QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rule, CommandLine,
+                         ::testing::Values(CommandLineCase{"presets.orv", "preset", true, false},
+                                           CommandLineCase{"presets.ORV", "preset", false, false},
+                                           CommandLineCase{"presets.orv.bak", "preset", true,
+                                                           false},
+                                           CommandLineCase{"presets.txt", "preset", false, false},
+                                           CommandLineCase{"folder.orv", "folder", false, false},
+                                           CommandLineCase{"missing.orv", "missing", false, false},
+                                           CommandLineCase{"broken.orv", "broken", false, true}),
+                         [](const auto& info) {
+                             QString name = QString::fromLatin1(info.param.name);
+                             return name.replace('.', '_').toStdString();
+                         });
+
+TEST(CommandLine, NoArgumentStartsWithDefaults) {
+    StartedProgram program(2, {});
+    EXPECT_EQ(program.Find<QPushButton>("Memory4")->text(), "Speicher 4");
+    EXPECT_TRUE(program.messages.Texts().isEmpty());
+}
+
+} // namespace
+} // namespace orvane::testing

@@ -1,0 +1,233 @@
+// ON, OFF, Pause and the buffer fill against the scripted sound device.
+#include "generator_test_support.h"
+#include "settings/settings_dialog.h"
+#include "ui/circle_shape.h"
+
+#include <QAction>
+
+namespace orvane::testing {
+namespace {
+
+const QColor kGreen(0, 128, 0);
+const QColor kMaroon(128, 0, 0);
+const QString kOutputError = QString::fromUtf8("Ausgabefehler im Audioadapter: ") + QChar(13);
+
+class Transport : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(program.ShowActive()); }
+    void Click(const char* button) {
+        QTest::mouseClick(program.Find<QPushButton>(button), Qt::LeftButton);
+        Settle();
+    }
+    QColor Led() { return program.Find<CircleShape>("LED")->BrushColor(); }
+    bool OscillatorControlsEnabled() {
+        return program.Find("AddOscButton")->isEnabled() &&
+               program.Find("TabControl1")->isEnabled() && program.Find("fInit")->isEnabled();
+    }
+    StartedProgram program;
+};
+
+TEST_F(Transport, OnPlaysTheBankAndOffStopsIt) {
+    Click("btnON");
+    EXPECT_TRUE(program.Window().AudioOut1().Active);
+    EXPECT_EQ(Led(), kGreen);
+    EXPECT_FALSE(program.Find("AddOscButton")->isEnabled());
+    EXPECT_FALSE(program.Find("TabControl1")->isEnabled());
+    EXPECT_FALSE(program.Find("fInit")->isEnabled());
+    // What stays usable during a run.
+    for (const char* usable : {"btnRemoveOsc", "Mem1", "Duration", "Loop", "WaveDevice", "btnOFF"})
+        EXPECT_TRUE(program.Find(usable)->isEnabled()) << usable;
+    EXPECT_EQ(QApplication::focusWidget(), program.Find("btnOFF"));
+
+    // Stereo, 16 bits, at the sampling rate, with the settings dialog's ring.
+    const WaveFormat& format = program.fake.LastFormat();
+    EXPECT_EQ(format.channels, 2);
+    EXPECT_EQ(format.bitsPerSample, 16);
+    EXPECT_EQ(format.samplesPerSec, 22050u);
+    EXPECT_EQ(program.Window().AudioOut1().NumBuffers(), 4);
+    EXPECT_EQ(program.Window().AudioOut1().BufferSize(), 16384);
+    EXPECT_EQ(program.fake.QueuedCount(), 4);
+
+    // The device plays the queued buffers and gets them back refilled.
+    EXPECT_TRUE(program.fake.PlayNext());
+    Settle();
+    EXPECT_EQ(program.fake.QueuedCount(), 4);
+    EXPECT_EQ(program.fake.PlayedBytes(), 16384u);
+
+    Click("btnOFF");
+    EXPECT_FALSE(program.Window().AudioOut1().Active);
+    EXPECT_EQ(program.fake.OpenStreams(), 0);
+    EXPECT_EQ(Led(), kMaroon);
+    EXPECT_TRUE(OscillatorControlsEnabled());
+    EXPECT_EQ(QApplication::focusWidget(), program.Find("btnON"));
+    EXPECT_TRUE(program.messages.Texts().isEmpty());
+}
+
+TEST_F(Transport, OnWhilePlayingOnlyMovesTheFocus) {
+    Click("btnON");
+    const WaveOutHandle running = program.fake.LastHandle();
+    const int opens = program.fake.CallCount(FakeWaveOut::Call::Open);
+    program.Find("btnON")->setFocus();
+    program.Window().btnONClick();
+    EXPECT_EQ(program.fake.CallCount(FakeWaveOut::Call::Open), opens);
+    EXPECT_TRUE(program.fake.IsOpen(running));
+    EXPECT_EQ(QApplication::focusWidget(), program.Find("btnOFF"));
+}
+
+TEST_F(Transport, PauseBeforeOnStartsPausedWithTheButtonBold) {
+    Click("btnPause");
+    EXPECT_TRUE(program.Find<QPushButton>("btnPause")->font().bold());
+    EXPECT_EQ(program.fake.OpenStreams(), 0);
+    Click("btnON");
+    EXPECT_TRUE(program.fake.IsPaused(program.fake.LastHandle()));
+    EXPECT_EQ(Led(), kGreen);
+    EXPECT_FALSE(program.fake.PlayNext()); // nothing plays while paused
+    Click("btnPause");
+    EXPECT_FALSE(program.Find<QPushButton>("btnPause")->font().bold());
+    EXPECT_FALSE(program.fake.IsPaused(program.fake.LastHandle()));
+    EXPECT_TRUE(program.fake.PlayNext());
+}
+
+TEST_F(Transport, OnOffMenuCommandToggles) {
+    auto* onOff = program.Window().findChild<QAction*>("OnOff1");
+    onOff->trigger();
+    Settle();
+    EXPECT_EQ(Led(), kGreen);
+    onOff->trigger();
+    Settle();
+    EXPECT_EQ(Led(), kMaroon);
+    EXPECT_EQ(program.fake.OpenStreams(), 0);
+}
+
+TEST_F(Transport, DeviceThatCannotOpenIsReportedWithItsText) {
+    program.fake.FailNext(FakeWaveOut::Call::Open, wave_result::Allocated);
+    Click("btnON");
+    ASSERT_EQ(program.messages.Texts().size(), 1);
+    EXPECT_EQ(program.messages.Texts()[0],
+              kOutputError +
+                  QString::fromStdString(program.fake.ErrorText(wave_result::Allocated)));
+    EXPECT_EQ(Led(), kMaroon);
+    EXPECT_TRUE(OscillatorControlsEnabled());
+    // The message box had the focus; the window's own focus is on OFF.
+    EXPECT_EQ(program.Window().focusWidget(), program.Find("btnOFF"));
+}
+
+TEST_F(Transport, BadDurationAbandonsTheStart) {
+    program.Find<QLineEdit>("Duration")->setText("0");
+    Click("btnON");
+    EXPECT_EQ(program.messages.Texts(), QStringList({"Invalid floating point operation"}));
+    EXPECT_EQ(program.fake.CallCount(FakeWaveOut::Call::Open), 0);
+    EXPECT_EQ(Led(), kMaroon);
+}
+
+TEST_F(Transport, BusyFillStopsWithThePerformanceMessage) {
+    Click("btnON");
+    program.Window().FillBusy = true; // a fill that never finished
+    program.fake.PlayNext();          // the device asks for a refill
+    Settle();
+    EXPECT_EQ(program.messages.Texts(), QStringList({"Performanceproblem, Details in Hilfe"}));
+    EXPECT_FALSE(program.Window().FillBusy);
+    EXPECT_EQ(program.fake.OpenStreams(), 0);
+    EXPECT_EQ(Led(), kMaroon);
+
+    // The next start works again.
+    program.messages.Clear();
+    Click("btnON");
+    EXPECT_EQ(Led(), kGreen);
+    EXPECT_TRUE(program.messages.Texts().isEmpty());
+}
+
+TEST_F(Transport, BusyFirstFillFailsTheStartWithBothMessages) {
+    program.Window().FillBusy = true;
+    Click("btnON");
+    EXPECT_EQ(
+        program.messages.Texts(),
+        QStringList({"Performanceproblem, Details in Hilfe",
+                     QString::fromUtf8("Für sehr kurze Signale verringern Sie bitte die "
+                                       "Puffergröße und -anzahl in den "
+                                       "'Kompatibilitätseinstellungen' im Menü 'Optionen'")}));
+    EXPECT_FALSE(program.Window().FillBusy);
+    EXPECT_EQ(Led(), kMaroon);
+}
+
+TEST_F(Transport, FillErrorStopsAtOnceShowsItsTextAndClearsTheBusyFlag) {
+    Click("btnON");
+    // An ever-growing sweep: the next frame's frequency no longer fits a float.
+    Engine().OscBank[0].SweepMul = 3e38f;
+    program.fake.PlayNext();
+    Settle();
+    EXPECT_EQ(program.messages.Texts(), QStringList({"Floating point overflow"}));
+    EXPECT_FALSE(program.Window().FillBusy);
+    EXPECT_EQ(program.fake.OpenStreams(), 0);
+    EXPECT_EQ(Led(), kMaroon);
+
+    // No performance problem is blamed afterwards: a new start plays.
+    program.messages.Clear();
+    Click("btnON");
+    program.fake.PlayNext();
+    Settle();
+    EXPECT_TRUE(program.messages.Texts().isEmpty());
+    EXPECT_EQ(Led(), kGreen);
+}
+
+TEST_F(Transport, FillErrorDuringTheStartShowsOnlyItsOwnText) {
+    // A damaged record that cannot even produce the first frame.
+    Engine().OscBank[0].FreqInit = 3e38f;
+    Engine().OscBank[0].FreqFinal = 3e38f;
+    Click("btnON");
+    ASSERT_EQ(program.messages.Texts().size(), 1);
+    EXPECT_EQ(program.messages.Texts()[0], "Floating point overflow");
+    EXPECT_FALSE(program.Window().FillBusy);
+    EXPECT_EQ(Led(), kMaroon);
+}
+
+TEST_F(Transport, WriteFailureWhileStreamingIsReportedWhenTheStreamEnds) {
+    Click("btnON");
+    program.fake.FailAlways(FakeWaveOut::Call::Write, wave_result::NoMemory);
+    program.fake.PlayNext(); // the refill cannot be written
+    Settle();
+    program.fake.ClearFailures();
+    if (program.Window().AudioOut1().Active)
+        Click("btnOFF");
+    Settle();
+    EXPECT_EQ(program.messages.Texts(),
+              QStringList({kOutputError +
+                           QString::fromStdString(program.fake.ErrorText(wave_result::NoMemory))}));
+    EXPECT_EQ(Led(), kMaroon);
+
+    // A clean run afterwards reports nothing.
+    program.messages.Clear();
+    Click("btnON");
+    Click("btnOFF");
+    EXPECT_TRUE(program.messages.Texts().isEmpty());
+}
+
+TEST_F(Transport, ClosingWhilePlayingStopsTheOutputFirst) {
+    Click("btnON");
+    ASSERT_EQ(program.fake.OpenStreams(), 1);
+    program.Window().close();
+    EXPECT_EQ(program.fake.CallCount(FakeWaveOut::Call::Reset), 1);
+    EXPECT_EQ(program.fake.OpenStreams(), 0);
+    EXPECT_EQ(program.fake.QueuedCount(), 0);
+}
+
+TEST_F(Transport, SettingsDialogStopsTheOutputAndItsRingIsUsedAtTheNextStart) {
+    Click("btnON");
+    program.Window().findChild<QAction*>("CompatibilitySettings1")->trigger();
+    Settle();
+    EXPECT_EQ(program.fake.OpenStreams(), 0);
+    TfrmSettings& settings = program.start->Settings();
+    EXPECT_TRUE(settings.isVisible());
+    EXPECT_FALSE(program.Window().centralWidget()->isEnabled());
+    settings.Buffers->setCurrentIndex(0);    // "2"
+    settings.BufferSize->setCurrentIndex(0); // "4096"
+    settings.close();
+    EXPECT_TRUE(program.Window().centralWidget()->isEnabled());
+    Click("btnON");
+    EXPECT_EQ(program.Window().AudioOut1().NumBuffers(), 2);
+    EXPECT_EQ(program.Window().AudioOut1().BufferSize(), 4096);
+    EXPECT_EQ(program.fake.QueuedCount(), 2);
+}
+
+} // namespace
+} // namespace orvane::testing

@@ -1,0 +1,14 @@
+#include "ui/command_line.h"
+
+#include <QFileInfo>
+
+namespace orvane {
+
+bool IsPresetFileArgument(const QString& argument) {
+    if (argument.isEmpty() || !argument.contains(QStringLiteral(".orv"), Qt::CaseSensitive))
+        return false;
+    const QFileInfo info(argument);
+    return info.exists() && !info.isDir();
+}
+
+} // namespace orvane

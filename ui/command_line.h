@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+
+namespace orvane {
+
+// The start-up rule for the command line: the first argument is loaded as a
+// preset file when it names an existing file (not a folder) and contains
+// ".orv" anywhere, compared case-sensitively.
+bool IsPresetFileArgument(const QString& argument);
+
+} // namespace orvane
