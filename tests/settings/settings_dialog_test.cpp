@@ -57,7 +57,9 @@ struct StoredCase {
     int device; // passed to RestoreWaveDevice
 };
 
-void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const StoredCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class StoredValues : public SettingsFixture, public ::testing::WithParamInterface<StoredCase> {};
 
