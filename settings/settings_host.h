@@ -10,8 +10,10 @@ class SettingsHost {
 public:
     virtual ~SettingsHost() = default;
 
-    // Selects entry `index` of the output device list (entry 0 when the index
-    // is out of range) and hands the choice to the output (WaveDeviceChange).
+    // Selects entry `index` of the output device list and hands the choice to
+    // the output (WaveDeviceChange). The dialog passes the stored index, or 0
+    // when none is stored or it is not an integer; an index no entry has is the
+    // main window's to handle.
     virtual void RestoreWaveDevice(int index) = 0;
 
     // The record the main window's default field values make.
