@@ -12,6 +12,22 @@ TEST(SettingsKeyPlace, UserKeyLivesInTheUsersConfigurationFolder) {
     EXPECT_EQ(SettingsKey().FilePath(), config + "/Velstra/Orvane.conf");
 }
 
+TEST(SettingsKeyPlace, DialogStoresInTheUsersKeyByDefault) {
+    const QString file = qEnvironmentVariable("XDG_CONFIG_HOME") + "/Velstra/Orvane.conf";
+    ASSERT_FALSE(QFileInfo::exists(file));
+    EngineState engine;
+    FakeHost host(engine);
+    {
+        TfrmSettings dlg(host, engine);
+        dlg.cboFsList->setCurrentIndex(0);
+        dlg.Button1->click();
+    }
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("Fs=0"));
+    f.remove();
+}
+
 using SettingsKeyFile = SettingsFixture;
 
 TEST_F(SettingsKeyFile, ReadsIntegersWrittenAsText) {
