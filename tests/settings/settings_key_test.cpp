@@ -1,6 +1,8 @@
 #include "settings_fixture.h"
 
+#include <QComboBox>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QStandardPaths>
 
 namespace orvane::test {
