@@ -337,7 +337,8 @@ private:
         const snd_pcm_state_t state = snd_pcm_state(pcm_);
         if (state == SND_PCM_STATE_RUNNING || state == SND_PCM_STATE_DRAINING ||
             state == SND_PCM_STATE_PAUSED) {
-            if (snd_pcm_delay(pcm_, &delay) < 0 || delay < 0) {
+            const int err = snd_pcm_delay(pcm_, &delay);
+            if (err < 0 || delay < 0) {
                 delay = 0; // ran dry: everything written has played
             }
         } else if (state == SND_PCM_STATE_PREPARED) {

@@ -1,0 +1,166 @@
+#include "headless_sound_server.h"
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace orvane::test {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+bool HeadlessSoundServer::Start(int rate) {
+    Stop();
+    error_.clear();
+    rate_ = rate;
+    char templ[] = "/tmp/orvane-sound-XXXXXX";
+    if (!::mkdtemp(templ)) {
+        error_ = std::string("cannot make a temporary folder: ") + std::strerror(errno);
+        return false;
+    }
+    dir_ = templ;
+    const std::string runtime = dir_ + "/pulse";
+    const std::string fifo = dir_ + "/sink.fifo";
+    const std::string socket = runtime + "/native";
+    ::mkdir(runtime.c_str(), 0700);
+    ::setenv("XDG_RUNTIME_DIR", dir_.c_str(), 1);
+    ::setenv("PULSE_RUNTIME_PATH", runtime.c_str(), 1);
+    ::setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+
+    const std::string sink = "module-pipe-sink sink_name=capture file=" + fifo +
+                             " format=s16le rate=" + std::to_string(rate) +
+                             " channels=2 use_system_clock_for_timing=yes";
+    const std::string log = dir_ + "/server.log";
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        error_ = std::string("fork failed: ") + std::strerror(errno);
+        return false;
+    }
+    if (pid == 0) {
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out >= 0) {
+            ::dup2(out, STDOUT_FILENO);
+            ::dup2(out, STDERR_FILENO);
+        }
+        ::setenv("HOME", dir_.c_str(), 1);
+        ::execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
+                 "--use-pid-file=no", "--disallow-exit", "-L",
+                 "module-native-protocol-unix auth-anonymous=1", "-L", sink.c_str(),
+                 static_cast<char*>(nullptr));
+        std::fprintf(stderr, "cannot run pulseaudio: %s\n", std::strerror(errno));
+        ::_exit(127);
+    }
+    pid_ = pid;
+
+    // Wait for the socket and the FIFO, or for the server to give up.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!(Exists(socket) && Exists(fifo))) {
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            error_ = "the sound server exited at once: " + ServerLog();
+            return false;
+        }
+        if (Clock::now() > deadline) {
+            error_ = "the sound server did not come up within 10 s: " + ServerLog();
+            Stop();
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const int fd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error_ = std::string("cannot read the sink's FIFO: ") + std::strerror(errno);
+        Stop();
+        return false;
+    }
+    stopReading_ = false;
+    reader_ = std::thread([this, fd] { ReadLoop(fd); });
+    return true;
+}
+
+void HeadlessSoundServer::ReadLoop(int fd) {
+    std::vector<std::uint8_t> chunk(65536);
+    while (!stopReading_) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) {
+            continue;
+        }
+        const ssize_t n = ::read(fd, chunk.data(), chunk.size());
+        if (n > 0) {
+            std::lock_guard lock(mutex_);
+            captured_.insert(captured_.end(), chunk.begin(), chunk.begin() + n);
+        } else if (n == 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5)); // no writer yet
+        }
+    }
+    ::close(fd);
+}
+
+void HeadlessSoundServer::Stop() {
+    stopReading_ = true;
+    if (reader_.joinable()) {
+        reader_.join();
+    }
+    if (pid_ > 0) {
+        ::kill(pid_, SIGTERM);
+        const auto deadline = Clock::now() + std::chrono::seconds(3);
+        int status = 0;
+        while (::waitpid(pid_, &status, WNOHANG) == 0) {
+            if (Clock::now() > deadline) {
+                ::kill(pid_, SIGKILL);
+                ::waitpid(pid_, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        pid_ = -1;
+    }
+    if (!dir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+        dir_.clear();
+    }
+}
+
+std::string HeadlessSoundServer::ServerLog() const {
+    std::ifstream in(dir_ + "/server.log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::size_t HeadlessSoundServer::CapturedBytes() {
+    std::lock_guard lock(mutex_);
+    return captured_.size();
+}
+
+std::vector<std::uint8_t> HeadlessSoundServer::Captured() {
+    std::lock_guard lock(mutex_);
+    return captured_;
+}
+
+void HeadlessSoundServer::ClearCaptured() {
+    std::lock_guard lock(mutex_);
+    captured_.clear();
+}
+
+} // namespace orvane::test

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <sys/types.h>
+#include <thread>
+#include <vector>
+
+namespace orvane::test {
+
+// A private PulseAudio server without a sound card: its only sink writes
+// 16-bit little-endian stereo at one rate into a FIFO, paced by the system
+// clock, and this object reads the FIFO from the moment the server is up.
+// Start points this process at the server (XDG_RUNTIME_DIR,
+// PULSE_RUNTIME_PATH, PULSE_SERVER), so ALSA's default device reaches it
+// through the pulse plugin; it must run before the process first uses ALSA.
+class HeadlessSoundServer {
+public:
+    HeadlessSoundServer() = default;
+    HeadlessSoundServer(const HeadlessSoundServer&) = delete;
+    HeadlessSoundServer& operator=(const HeadlessSoundServer&) = delete;
+    ~HeadlessSoundServer() { Stop(); }
+
+    // Starts the server with its sink at `rate`; waits at most 10 s for it.
+    // False with Error() telling why (the server's own output included).
+    bool Start(int rate);
+    // Stops the reader and the server (by its PID), removes the folder.
+    void Stop();
+
+    bool Running() const { return pid_ > 0; }
+    int Rate() const { return rate_; }
+    const std::string& Error() const { return error_; }
+
+    // Bytes read from the sink so far.
+    std::size_t CapturedBytes();
+    std::vector<std::uint8_t> Captured();
+    // Forgets what was read so far.
+    void ClearCaptured();
+
+private:
+    void ReadLoop(int fd);
+    std::string ServerLog() const;
+
+    std::string dir_;
+    pid_t pid_ = -1;
+    int rate_ = 0;
+    std::string error_;
+    std::thread reader_;
+    std::atomic<bool> stopReading_{false};
+    std::mutex mutex_;
+    std::vector<std::uint8_t> captured_;
+};
+
+} // namespace orvane::test
