@@ -387,9 +387,12 @@ private:
                     ++underruns_;
                     playedBase_ = written_; // everything written had played
                 }
-                if (snd_pcm_recover(pcm_, static_cast<int>(n), 1) == 0) {
+                const int recovered = snd_pcm_recover(pcm_, static_cast<int>(n), 1);
+                if (recovered == 0) {
                     continue;
                 }
+                Fail(recovered); // the reason recovery failed tells more
+                return;
             }
             Fail(static_cast<WaveResult>(n));
         }
@@ -733,7 +736,7 @@ WaveResult AlsaWaveOut::Statistics(WaveOutHandle handle, StreamStats& stats) {
 
 std::string AlsaWaveOut::ErrorText(WaveResult result) const {
     if (result < 0) {
-        return snd_strerror(result);
+        return std::string("The audio device reports: ") + snd_strerror(result) + ".";
     }
     return CommonWaveErrorText(result);
 }

@@ -296,6 +296,20 @@ TEST_F(AlsaPlayback, ElapsedTimeFollowsThePlayedFrames) {
     EXPECT_TRUE(WaitForStop());
 }
 
+TEST_F(AlsaPlayback, ADeviceLostWhileStreamingEndsTheStreamWithAReason) {
+    loop = true;
+    PrepareRun(state, 1.0);
+    ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
+    ASSERT_TRUE(WaitUntil([this] { return out->ProcessedBuffers >= 2; }, 5000));
+    ASSERT_TRUE(out->ErrorMessage.isEmpty());
+    Server().Stop(); // the sound server goes away under the stream
+    ASSERT_TRUE(WaitForStop()) << "the stream did not end after its device was lost";
+    EXPECT_FALSE(out->Active);
+    EXPECT_EQ(0, out->QueuedBuffers);
+    EXPECT_FALSE(out->ErrorMessage.isEmpty()) << "the reason is told";
+    RecordProperty("error", out->ErrorMessage.toStdString());
+}
+
 TEST_F(AlsaPlayback, AnUnknownDeviceFailsTheStartWithTheServicesText) {
     out->SetWaveDevice(SystemWaveOut().DeviceCount() + 5);
     EXPECT_FALSE(out->Start());
