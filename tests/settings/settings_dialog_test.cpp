@@ -240,6 +240,7 @@ TEST_F(SettingsFixture, ShowingDisablesTheMainWindowAndCloseWritesAllThreeIndexe
     ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
     EXPECT_EQ(host_.enabledCalls, std::vector<bool>{false});
     EXPECT_FALSE(dlg->isModal());
+    EXPECT_EQ(QApplication::focusWidget(), dlg->Button1); // first in the tab order
 
     QTest::mouseClick(dlg->Button1, Qt::LeftButton); // nothing changed: written all the same
     EXPECT_FALSE(dlg->isVisible());
