@@ -89,9 +89,12 @@ std::vector<ListedDevice> ChooseOutputs(const std::vector<AlsaHint>& hints) {
         std::string unique = name;
         for (int n = 2; taken(unique); ++n) {
             const std::string suffix = " (" + std::to_string(n) + ")";
-            unique = CutToCharacters(name, kMaxDeviceNameLength -
-                                               static_cast<int>(CharacterCount(suffix))) +
-                     suffix;
+            std::string base = CutToCharacters(name, kMaxDeviceNameLength -
+                                                         static_cast<int>(CharacterCount(suffix)));
+            while (!base.empty() && base.back() == ' ') {
+                base.pop_back();
+            }
+            unique = base + suffix;
         }
         out.push_back({hint.name, unique});
     }
