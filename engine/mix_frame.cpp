@@ -1,11 +1,12 @@
-#include "engine/engine_error.h"
 #include "engine/sine_batch.h"
 #include "engine/sine_estimate.h"
 #include "engine/synthesis.h"
 #include "engine/synthesis_detail.h"
 
 #include <array>
-#include <exception>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orvane {
 
@@ -13,53 +14,143 @@ namespace {
 
 using namespace synthesis_detail;
 
-// A frame's working values, one entry per live oscillator.
-struct FrameWork {
-    PhaseBatch phases;
-    SineBatch sines;
-    std::array<SineOfPhase, MaxOsc> sine;
-    std::array<double, MaxOsc> leftValue; // the left pass's value of a waveform other than sine
-    std::array<float, MaxOsc> leftAmp;
-    std::array<double, MaxOsc> shaped; // a square or triangle value, found once
-    std::array<bool, MaxOsc> hasShaped;
+// The run-time values a frame changes in a record, kept to undo the frame.
+struct RecordBefore {
+    float phase;
+    float omega;
+    float amp;
 };
 
-// The square or triangle value at the oscillator's phase, kept for the other
-// channel while the phase stays.
-[[gnu::always_inline]] inline double ShapedValue(const TOscillator& o, FrameWork& w, int k) {
-    if (!w.hasShaped[k]) {
-        const double s = w.sine[k].AsFloat();
-        w.shaped[k] = o.WaveIndex == kSquareWave ? SquareFromSine(s) : TriangleFromSine(s);
-        w.hasShaped[k] = true;
+// A frame's working values, one entry per live oscillator.
+struct FrameWork {
+    std::array<RecordBefore, MaxOsc> before;
+    int saved = 0; // records with their values kept in `before`
+    PhaseBatch phases;
+    SineBatch sines;
+    // The left pass's square, triangle or noise value (sines come from `sines`).
+    std::array<double, MaxOsc> leftValue;
+};
+
+// WrapPhase's value, computed as phase − (2π or 0). Subtracting 0 leaves the
+// phase as it is; the mask keeps the compiler from a branch, which would
+// mispredict at every wrap.
+[[gnu::always_inline]] inline float WrapWithoutBranch(float phase) {
+#if defined(__SSE2__)
+    const __m128d p = _mm_set_sd(phase);
+    const __m128d twoPi = _mm_set_sd(kTwoPi);
+    const __m128d shift = _mm_and_pd(_mm_cmpgt_sd(p, twoPi), twoPi);
+    return static_cast<float>(_mm_cvtsd_f64(_mm_sub_sd(p, shift)));
+#else
+    const double p = phase;
+    return p > kTwoPi ? static_cast<float>(p - kTwoPi) : phase;
+#endif
+}
+
+// The common record: its own sweep and nothing else. Its step is the one of
+// StepFrequency followed by WrapPhase, without a branch for the wrap; a value
+// that is not finite is only reported, and the caller undoes the frame.
+[[gnu::always_inline]] inline bool StepOwnSweep(TOscillator& o, double rate) {
+    const double omega = o.Omega;
+    float phase = static_cast<float>(static_cast<double>(o.Phase) + omega / rate);
+    const float newOmega = static_cast<float>(omega * static_cast<double>(o.SweepMul) +
+                                              static_cast<double>(o.SweepAdd));
+    o.Amp = o.LeftOn ? o.AmpInit : 0.0f;
+    phase = WrapWithoutBranch(phase);
+    o.Phase = phase;
+    o.Omega = newOmega;
+    // A phase that was infinite or NaN before the wrap still is after it.
+    return std::isfinite(phase) & std::isfinite(newOmega);
+}
+
+// The left pass's steps for all live records; false when a step faults or a
+// phase is not finite, for the plain evaluation to take the frame over.
+bool StepAll(EngineState& state, FrameWork& w, int live) {
+    const double rate = state.SampleRate;
+    bool finite = true;
+    for (int k = 0; k < live; ++k) {
+        TOscillator& o = state.OscBank[k];
+        w.before[k] = {o.Phase, o.Omega, o.Amp};
+        w.saved = k + 1;
+        if (o.ModeIndependent && !o.ModeAdd && !o.ModeMultiply) {
+            finite &= StepOwnSweep(o, rate);
+        } else {
+            try {
+                StepFrequency(state, o, rate);
+            } catch (const MathError&) {
+                return false;
+            }
+            WrapPhase(o);
+            finite &= std::isfinite(o.Phase);
+        }
+        w.phases[k] = o.Phase;
     }
-    return w.shaped[k];
+    return finite;
+}
+
+[[gnu::always_inline]] inline SineOfPhase EstimatedSine(const FrameWork& w, int k) {
+    return {w.sines[k], SineEstimateBound(w.sines[k]), w.phases[k]};
+}
+
+[[gnu::always_inline]] inline double ShapedValue(const TOscillator& o, SineOfPhase& sine) {
+    const double s = sine.AsFloat();
+    return o.WaveIndex == kSquareWave ? SquareFromSine(s) : TriangleFromSine(s);
+}
+
+// The left pass's values other than sines, with its noise draws in
+// oscillator order.
+void LeftValues(EngineState& state, FrameWork& w, int live) {
+    for (int k = 0; k < live; ++k) {
+        const TOscillator& o = state.OscBank[k];
+        if (!o.LeftOn)
+            continue;
+        switch (o.WaveIndex) {
+        case kSquareWave:
+        case kTriangleWave: {
+            SineOfPhase sine = EstimatedSine(w, k);
+            w.leftValue[k] = ShapedValue(o, sine);
+            break;
+        }
+        case kWhiteWave:
+            w.leftValue[k] = 2.0 * state.Random.Next() - 1.0;
+            break;
+        case static_cast<std::int32_t>(kPinkWave):
+            w.leftValue[k] = PinkNoise(state, state.SampleCounter);
+            break;
+        default:
+            break;
+        }
+    }
 }
 
 // The right pass, and the left sum alongside it (its values are all known by
-// now, so it takes no draws). Kept out of the vectoriser's reach: merging the
-// two running sums into one vector has been seen to lose their float rounding.
+// now, so it takes no draws). The left pass's square and triangle values
+// serve the right pass too while the phase stays. Kept out of the
+// vectoriser's reach: merging the two running sums into one vector has been
+// seen to lose their float rounding.
 [[gnu::noinline, gnu::optimize("no-tree-slp-vectorize", "no-tree-loop-vectorize")]] void
 RightPassWithSums(EngineState& state, FrameWork& w, int live, float& leftSum, float& rightSum) {
     float l = 0.0f, r = 0.0f;
     for (int k = 0; k < live; ++k) {
         TOscillator& o = state.OscBank[k];
-        if (o.LeftOn && IsKnownWave(o)) {
-            l = o.WaveIndex == kSineWave ? AddSine(l, w.sine[k], w.leftAmp[k])
-                                         : AddContribution(l, w.leftValue[k], w.leftAmp[k]);
+        SineOfPhase sine = EstimatedSine(w, k);
+        if (o.LeftOn && IsKnownWave(o)) { // the amplitude is still the left pass's
+            l = o.WaveIndex == kSineWave ? AddSine(l, sine, o.Amp)
+                                         : AddContribution(l, w.leftValue[k], o.Amp);
         }
         o.Amp = o.RightOn ? o.AmpInit : 0.0f;
+        bool leftShapeHolds = o.LeftOn;
         if (static_cast<double>(o.Phase) > kTwoPi) { // a phase still above 2π wraps again
             WrapPhase(o);
-            w.sine[k] = {PhaseSine(o.Phase), 0.0, o.Phase};
-            w.hasShaped[k] = false;
+            sine = {PhaseSine(o.Phase), 0.0, o.Phase};
+            leftShapeHolds = false;
         }
         switch (o.WaveIndex) {
         case kSineWave:
-            r = AddSine(r, w.sine[k], o.Amp);
+            r = AddSine(r, sine, o.Amp);
             break;
         case kSquareWave:
         case kTriangleWave:
-            r = AddContribution(r, ShapedValue(o, w, k), o.Amp);
+            r = AddContribution(r, leftShapeHolds ? w.leftValue[k] : ShapedValue(o, sine), o.Amp);
             break;
         case kWhiteWave:
             r = AddContribution(r, 2.0 * state.Random.Next() - 1.0, o.Amp);
@@ -75,115 +166,59 @@ RightPassWithSums(EngineState& state, FrameWork& w, int live, float& leftSum, fl
     rightSum = r;
 }
 
-// The rest of a frame that met a fault, or a phase that is not finite, in
-// its steps: the left pass goes on exactly as MixChannel(0) does, from the
-// contributions of the oscillators stepped so far, and the right pass is
-// MixChannel(1).
-void FinishIrregularFrame(EngineState& state, int stepped, std::exception_ptr fault,
-                          std::int16_t& left, std::int16_t& right) {
-    float sum = 0.0f;
-    const auto contribute = [&](const TOscillator& o) {
-        if (o.LeftOn && IsKnownWave(o))
-            sum = AddContribution(sum, WaveValue(state, o), o.Amp);
-    };
-    for (int k = 0; k < stepped; ++k)
-        contribute(state.OscBank[k]);
-    if (fault)
-        std::rethrow_exception(fault);
-    const int live = LiveCount(state);
-    for (int k = stepped; k < live; ++k) {
-        TOscillator& o = state.OscBank[k];
-        StepFrequency(state, o, state.SampleRate);
-        WrapPhase(o);
-        contribute(o);
-    }
-    left = SampleFromSum(sum, state.OscCount);
-    right = MixChannel(state, 1);
+// SampleFromSum without the fault: false where it would raise one.
+[[gnu::always_inline]] inline bool SampleFits(float sum, std::int32_t count) {
+    if (!std::isfinite(sum))
+        return false;
+    const double scaled = std::nearbyint(static_cast<double>(sum) * 32767.0 / count);
+    return std::fabs(scaled) < 0x1p63;
+}
+
+// The frame on the fast path; false, with the state partly advanced, when it
+// meets anything the plain evaluation must handle (a fault, a phase that is
+// not finite).
+bool FastFrame(EngineState& state, FrameWork& w, int live, std::int16_t& left,
+               std::int16_t& right) {
+    if (!StepAll(state, w, live))
+        return false;
+    for (int k = live; k < kSineBatch; ++k)
+        w.phases[k] = 0.0f;
+    EstimateSines(w.phases, w.sines, live);
+    LeftValues(state, w, live);
+    float leftSum = 0.0f, rightSum = 0.0f;
+    RightPassWithSums(state, w, live, leftSum, rightSum);
+    if (!SampleFits(leftSum, state.OscCount) || !SampleFits(rightSum, state.OscCount))
+        return false;
+    left = SampleFromSum(leftSum, state.OscCount);
+    right = SampleFromSum(rightSum, state.OscCount);
+    return true;
 }
 
 } // namespace
 
 // The same frame as MixChannel(state, 0) then MixChannel(state, 1), bit for
-// bit, including the order of the random draws and the state left behind by a
-// fault. The sines of all phases are estimated at once and the left pass's
-// waveform values are reused by the right pass when the phase is unchanged.
+// bit, including the order of the random draws. The sines of all phases are
+// estimated at once, and the left pass's waveform values are reused by the
+// right pass while the phase is unchanged. A frame that meets a fault or a
+// non-finite phase is undone and evaluated the plain way, which raises the
+// fault at the same point and leaves the same state behind.
 void MixFrame(EngineState& state, std::int16_t& left, std::int16_t& right) {
     const int live = LiveCount(state);
-    const double rate = state.SampleRate;
-    FrameWork w;
-
-    // The left pass's steps. A fault, or a phase that is no longer finite,
-    // hands the frame to the plain evaluation where MixChannel(0) would be.
-    int stepped = 0;
-    bool regular = true;
-    std::exception_ptr fault;
-    try {
-        while (stepped < live) {
-            TOscillator& o = state.OscBank[stepped];
-            StepFrequency(state, o, rate);
-            WrapPhase(o);
-            w.phases[stepped++] = o.Phase;
-            if (!std::isfinite(o.Phase)) {
-                regular = false;
-                break;
-            }
-        }
-    } catch (const MathError&) {
-        fault = std::current_exception();
-    }
-    if (fault || !regular) {
-        FinishIrregularFrame(state, stepped, fault, left, right);
-        return;
-    }
-
-    for (int k = live; k < kSineBatch; ++k)
-        w.phases[k] = 0.0f;
-    EstimateSines(w.phases, w.sines);
-
-    // The left pass's values other than sines, with its noise draws in
-    // oscillator order.
-    for (int k = 0; k < live; ++k) {
-        const TOscillator& o = state.OscBank[k];
-        w.sine[k] = {w.sines[k], SineEstimateBound(w.sines[k]), w.phases[k]};
-        w.hasShaped[k] = false;
-        w.leftAmp[k] = o.Amp;
-        if (!o.LeftOn)
-            continue;
-        switch (o.WaveIndex) {
-        case kSquareWave:
-        case kTriangleWave:
-            w.leftValue[k] = ShapedValue(o, w, k);
-            break;
-        case kWhiteWave:
-            w.leftValue[k] = 2.0 * state.Random.Next() - 1.0;
-            break;
-        case static_cast<std::int32_t>(kPinkWave):
-            w.leftValue[k] = PinkNoise(state, state.SampleCounter);
-            break;
-        default:
-            break;
-        }
-    }
-
-    // A fault of the left sample must leave the state as MixChannel(0) does:
-    // before the right pass's amplitudes, wraps and draws.
     const UniformRandom randomBefore = state.Random;
     const auto pinkBefore = state.PinkRows;
-
-    float leftSum = 0.0f, rightSum = 0.0f;
-    RightPassWithSums(state, w, live, leftSum, rightSum);
-    try {
-        left = SampleFromSum(leftSum, state.OscCount);
-    } catch (const MathError&) {
-        for (int k = 0; k < live; ++k) {
-            state.OscBank[k].Amp = w.leftAmp[k];
-            state.OscBank[k].Phase = w.phases[k];
-        }
-        state.Random = randomBefore;
-        state.PinkRows = pinkBefore;
-        throw;
+    FrameWork w;
+    if (FastFrame(state, w, live, left, right))
+        return;
+    for (int k = 0; k < w.saved; ++k) {
+        TOscillator& o = state.OscBank[k];
+        o.Phase = w.before[k].phase;
+        o.Omega = w.before[k].omega;
+        o.Amp = w.before[k].amp;
     }
-    right = SampleFromSum(rightSum, state.OscCount);
+    state.Random = randomBefore;
+    state.PinkRows = pinkBefore;
+    left = MixChannel(state, 0);
+    right = MixChannel(state, 1);
 }
 
 } // namespace orvane

@@ -7,8 +7,10 @@ namespace orvane {
 
 namespace {
 
-typedef double V4d __attribute__((vector_size(32)));
-typedef long long V4i __attribute__((vector_size(32)));
+template <int N> struct Vectors {
+    typedef double Real __attribute__((vector_size(8 * N)));
+    typedef long long Int __attribute__((vector_size(8 * N)));
+};
 
 // π/2 in three parts of 33 bits each, so that k × part is exact for the small
 // quadrant numbers k here and the first subtraction loses nothing.
@@ -28,34 +30,41 @@ constexpr double C1 = 4.16666666666666019037e-02, C2 = -1.38888888888741095749e-
                  C5 = 2.08757232129817482790e-09, C6 = -1.13596475577881948265e-11;
 
 // Everything in one always-inlined body, so that no vector crosses a call.
-[[gnu::always_inline]] inline void EstimateAll(const PhaseBatch& phases, SineBatch& sines) {
-    const V4d twoOverPi = V4d{} + kTwoOverPi, roundMagic = V4d{} + kRoundMagic;
-    const V4d part1 = V4d{} + kPio2Part1, part2 = V4d{} + kPio2Part2, part3 = V4d{} + kPio2Part3;
-    const V4d largest = V4d{} + kLargestPhase,
-              nan = V4d{} + std::numeric_limits<double>::quiet_NaN();
-    for (int i = 0; i < kSineBatch; i += 4) {
-        const V4d x = {phases[i], phases[i + 1], phases[i + 2], phases[i + 3]};
-        const V4d shifted = x * twoOverPi + roundMagic;
-        const V4d k = shifted - roundMagic;
-        const V4i quadrant = reinterpret_cast<V4i>(shifted) & 3; // k mod 4, k < 0 too
-        V4d r = x - k * part1;
+// N lanes at a time, up to `count` phases (rounded up to whole vectors).
+template <int N>
+[[gnu::always_inline]] inline void EstimateAll(const PhaseBatch& phases, SineBatch& sines,
+                                               int count) {
+    using V = typename Vectors<N>::Real;
+    using VI = typename Vectors<N>::Int;
+    const V twoOverPi = V{} + kTwoOverPi, roundMagic = V{} + kRoundMagic;
+    const V part1 = V{} + kPio2Part1, part2 = V{} + kPio2Part2, part3 = V{} + kPio2Part3;
+    const V largestSquared = V{} + kLargestPhase * kLargestPhase,
+            nan = V{} + std::numeric_limits<double>::quiet_NaN();
+    for (int i = 0; i < count; i += N) {
+        V x;
+        for (int j = 0; j < N; ++j)
+            x[j] = phases[i + j];
+        const V shifted = x * twoOverPi + roundMagic;
+        const V k = shifted - roundMagic;
+        const VI quadrant = reinterpret_cast<VI>(shifted) & 3; // k mod 4, k < 0 too
+        V r = x - k * part1;
         r = r - k * part2;
         r = r - k * part3;
-        const V4d z = r * r;
-        const V4d sp = S2 + z * (S3 + z * (S4 + z * (S5 + z * S6)));
-        const V4d sinR = r + r * z * (S1 + z * sp);
-        const V4d cp = C1 + z * (C2 + z * (C3 + z * (C4 + z * (C5 + z * C6))));
-        const V4d cosR = (1.0 - 0.5 * z) + z * z * cp;
-        V4d v = (quadrant & 1) != 0 ? cosR : sinR;
+        const V z = r * r;
+        const V sp = S2 + z * (S3 + z * (S4 + z * (S5 + z * S6)));
+        const V sinR = r + r * z * (S1 + z * sp);
+        const V cp = C1 + z * (C2 + z * (C3 + z * (C4 + z * (C5 + z * C6))));
+        const V cosR = (1.0 - 0.5 * z) + z * z * cp;
+        V v = (quadrant & 1) != 0 ? cosR : sinR;
         v = (quadrant & 2) != 0 ? -v : v;
-        const V4i inRange = (x <= largest) & (x >= -largest);
-        v = inRange != 0 ? v : nan;
+        v = x * x <= largestSquared ? v : nan; // false for NaN and infinities too
         std::memcpy(&sines[i], &v, sizeof v);
     }
 }
 
-[[gnu::target("avx2")]] void EstimateAllAvx2(const PhaseBatch& phases, SineBatch& sines) {
-    EstimateAll(phases, sines);
+[[gnu::target("avx2")]] void EstimateAllAvx2(const PhaseBatch& phases, SineBatch& sines,
+                                             int count) {
+    EstimateAll<4>(phases, sines, count);
 }
 
 bool HasAvx2() {
@@ -68,22 +77,22 @@ bool HasAvx2() {
 
 } // namespace
 
-void EstimateSinesGeneric(const PhaseBatch& phases, SineBatch& sines) {
-    EstimateAll(phases, sines);
+void EstimateSinesGeneric(const PhaseBatch& phases, SineBatch& sines, int count) {
+    EstimateAll<2>(phases, sines, count);
 }
 
-bool EstimateSinesAvx2(const PhaseBatch& phases, SineBatch& sines) {
+bool EstimateSinesAvx2(const PhaseBatch& phases, SineBatch& sines, int count) {
     if (!HasAvx2())
         return false;
-    EstimateAllAvx2(phases, sines);
+    EstimateAllAvx2(phases, sines, count);
     return true;
 }
 
-void EstimateSines(const PhaseBatch& phases, SineBatch& sines) {
+void EstimateSines(const PhaseBatch& phases, SineBatch& sines, int count) {
     if (HasAvx2())
-        EstimateAllAvx2(phases, sines);
+        EstimateAllAvx2(phases, sines, count);
     else
-        EstimateAll(phases, sines);
+        EstimateAll<2>(phases, sines, count);
 }
 
 } // namespace orvane

@@ -14,14 +14,16 @@ inline constexpr int kSineBatch = 28; // the bank's 25 records in whole vectors 
 using SineBatch = double[kSineBatch];
 using PhaseBatch = float[kSineBatch];
 
-// Estimates sin(phase) for every entry. A phase that is not finite or lies
-// beyond ±1024 gets NaN, which no bound accepts.
-void EstimateSines(const PhaseBatch& phases, SineBatch& sines);
+// Estimates sin(phase) for the first `count` entries and possibly some more,
+// up to a whole number of vectors (all entries must hold a number). A phase
+// that is not finite or lies beyond ±1024 gets NaN, which no bound accepts.
+// Uses AVX2 when the processor has it.
+void EstimateSines(const PhaseBatch& phases, SineBatch& sines, int count = kSineBatch);
 
 // The same with a given instruction set, for tests (false when the machine
 // lacks it).
-void EstimateSinesGeneric(const PhaseBatch& phases, SineBatch& sines);
-bool EstimateSinesAvx2(const PhaseBatch& phases, SineBatch& sines);
+void EstimateSinesGeneric(const PhaseBatch& phases, SineBatch& sines, int count = kSineBatch);
+bool EstimateSinesAvx2(const PhaseBatch& phases, SineBatch& sines, int count = kSineBatch);
 
 // |estimate - sin(phase)| stays far below this: the reduction and the
 // polynomials are good to a few units in the last place, the bound allows 2^-40

@@ -32,12 +32,15 @@ std::vector<float> HardPhases() {
 }
 
 void ExpectWithinBound(void (*estimate)(const PhaseBatch&, SineBatch&)) {
+    static_assert(kSineBatch % 4 == 0);
     const std::vector<float> phases = HardPhases();
     double worst = 0;
     for (std::size_t at = 0; at < phases.size(); at += kSineBatch) {
         PhaseBatch batch;
         SineBatch sines;
         std::copy_n(phases.begin() + at, kSineBatch, batch);
+        for (double& s : sines)
+            s = 99.0; // every entry must be written
         estimate(batch, sines);
         for (int i = 0; i < kSineBatch; ++i) {
             const double exact = std::sin(static_cast<double>(batch[i]));
@@ -52,7 +55,7 @@ void ExpectWithinBound(void (*estimate)(const PhaseBatch&, SineBatch&)) {
 }
 
 TEST(SineBatch, GenericEstimatesStayWithinTheirBound) {
-    ExpectWithinBound(EstimateSinesGeneric);
+    ExpectWithinBound([](const PhaseBatch& p, SineBatch& s) { EstimateSinesGeneric(p, s); });
 }
 
 TEST(SineBatch, Avx2EstimatesStayWithinTheirBound) {
