@@ -89,6 +89,9 @@ TGenerator::TGenerator(WaveOutService& waveOut, EngineState& engine, TMemPresets
     FHelpViewer = new HelpViewer(this);
 
     qApp->installEventFilter(new MenuShortcutFilter(this));
+    // The remove submenu carries F3 as the window definition has it; the item
+    // has no action of its own.
+    ui->RemoveOscillator1->menuAction()->setShortcut(QKeySequence(Qt::Key_F3));
     // F1 opens the main window's help topic from any control.
     ui->Help2->setShortcutContext(Qt::WindowShortcut);
 

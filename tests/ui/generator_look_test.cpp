@@ -13,7 +13,8 @@ namespace orvane::testing {
 namespace {
 
 TEST(GeneratorLook, GermanTextsFitTheirControls) {
-    StartedProgram program;
+    // Named as the system's sound output lists its first device.
+    StartedProgram program(1, {}, QString(), {"Default output"});
     ASSERT_TRUE(program.ShowActive());
     TGenerator& window = program.Window();
     // Only the window's own controls (not those of the dialogs it owns).

@@ -165,6 +165,8 @@ TEST(GeneratorStartup, MenusReadGermanWithTheirShortcuts) {
         EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromLatin1(item.shortcut)))
             << item.name;
     }
+    EXPECT_EQ(program.Window().findChild<QMenu*>("RemoveOscillator1")->menuAction()->shortcut(),
+              QKeySequence(Qt::Key_F3));
     EXPECT_EQ(program.Window().findChild<QMenu*>("File1")->title(), "&Datei");
     EXPECT_EQ(program.Window().findChild<QMenu*>("Controls1")->title(), "Steuerung");
     EXPECT_EQ(program.Window().findChild<QMenu*>("Help1")->title(), "&Hilfe");

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace orvane::testing {
 
@@ -59,8 +61,10 @@ inline void Settle() {
 // settings key in a temporary folder.
 struct StartedProgram {
     explicit StartedProgram(int devices = 2, const QStringList& arguments = {},
-                            QString keyPath = QString())
+                            QString keyPath = QString(), std::vector<std::string> deviceNames = {})
         : fake(devices) {
+        if (!deviceNames.empty())
+            fake.SetDeviceNames(std::move(deviceNames));
         if (keyPath.isEmpty())
             keyPath = folder.filePath(QStringLiteral("Orvane.conf"));
         start = std::make_unique<ProgramStart>(fake, arguments, SettingsKey(keyPath));

@@ -1,0 +1,195 @@
+// Starts the real program on a virtual X display with its sound going to a
+// private sound server, presses ON and OFF with the mouse (xdotool), and
+// checks that the tone reached the server and stopped again. Every wait is
+// bounded; a display or server that cannot start fails the test with the
+// reason.
+#include "headless_sound_server.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr int kRate = 22050; // the program's sampling rate without settings
+
+// Runs a short command; its standard output, or nothing after a failure or
+// 10 s.
+std::optional<QString> RunCommand(const QString& program, const QStringList& arguments,
+                                  const QProcessEnvironment& env) {
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.start(program, arguments);
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished(1000);
+        return std::nullopt;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+// Ends a process that may still run: politely, then for sure.
+void End(QProcess& process) {
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(3000)) {
+        process.kill();
+        process.waitForFinished(3000);
+    }
+}
+
+// True when any sample of the bytes (16-bit little endian) is not zero.
+bool HasSound(const std::vector<std::uint8_t>& bytes, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i + 1 < to && i + 1 < bytes.size(); i += 2) {
+        const auto sample = static_cast<std::int16_t>(bytes[i] | (bytes[i + 1] << 8));
+        if (sample != 0)
+            return true;
+    }
+    return false;
+}
+
+class RealProgram : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server.Start(kRate)) << "the sound server did not start: " << server.Error();
+        ASSERT_TRUE(config.isValid());
+
+        // A free display: Xvfb picks it and writes its number to standard output.
+        xvfb.start(QStringLiteral(XVFB_PROGRAM),
+                   {"-displayfd", "1", "-screen", "0", "800x600x24", "-nolisten", "tcp"});
+        ASSERT_TRUE(xvfb.waitForStarted(5000)) << "Xvfb cannot run: " << XVFB_PROGRAM;
+        QElapsedTimer waited;
+        waited.start();
+        QByteArray number;
+        while (!number.contains('\n') && waited.elapsed() < 10000 &&
+               xvfb.state() == QProcess::Running) {
+            xvfb.waitForReadyRead(200);
+            number += xvfb.readAllStandardOutput();
+        }
+        ASSERT_TRUE(number.contains('\n'))
+            << "Xvfb did not report a display: " << xvfb.readAllStandardError().toStdString();
+        display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+
+        env = QProcessEnvironment::systemEnvironment(); // with the sound server's variables
+        env.insert("DISPLAY", display);
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        env.insert("XDG_CONFIG_HOME", config.path());
+        env.remove("QT_QPA_PLATFORMTHEME");
+    }
+
+    void TearDown() override {
+        End(program);
+        End(xvfb);
+        server.Stop();
+    }
+
+    std::optional<QString> Xdo(const QStringList& arguments) {
+        return RunCommand(QStringLiteral(XDOTOOL_PROGRAM), arguments, env);
+    }
+
+    // Clicks the point (x, y) of the main window's client area, counted from
+    // its bottom-left corner (the menu bar's height varies with the font).
+    bool ClickFromBottom(const QString& window, int x, int yFromBottom) {
+        const QString geometry = Xdo({"getwindowgeometry", "--shell", window}).value_or(QString());
+        int left = -1, top = -1, height = -1;
+        for (const QString& line : geometry.split('\n')) {
+            if (line.startsWith("X="))
+                left = line.mid(2).toInt();
+            else if (line.startsWith("Y="))
+                top = line.mid(2).toInt();
+            else if (line.startsWith("HEIGHT="))
+                height = line.mid(7).toInt();
+        }
+        if (left < 0 || top < 0 || height <= 0)
+            return false;
+        const QString px = QString::number(left + x);
+        const QString py = QString::number(top + height - yFromBottom);
+        return Xdo({"mousemove", "--sync", px, py}) && Xdo({"click", "1"});
+    }
+
+    orvane::test::HeadlessSoundServer server;
+    QTemporaryDir config;
+    QProcess xvfb;
+    QProcess program;
+    QString display;
+    QProcessEnvironment env;
+};
+
+TEST_F(RealProgram, OnPlaysTheToneOnTheSoundCardAndOffStopsIt) {
+    program.setProcessEnvironment(env);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(ORVANE_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted(5000)) << "cannot run " << ORVANE_PROGRAM;
+
+    // The window appears with its caption (the version once it was activated).
+    const QString window = Xdo({"search", "--sync", "--onlyvisible", "--name", "^Orvane"})
+                               .value_or(QString())
+                               .section('\n', 0, 0);
+    ASSERT_FALSE(window.isEmpty())
+        << "no main window: " << program.readAllStandardOutput().toStdString();
+
+    // ON: 402 + 22 across, 384 - (345 + 12) up from the client area's bottom.
+    server.ClearCaptured();
+    ASSERT_TRUE(ClickFromBottom(window, 424, 27)) << "cannot click ON";
+    QElapsedTimer waited;
+    waited.start();
+    bool sounded = false;
+    while (!sounded && waited.elapsed() < 10000) {
+        QThread::msleep(100);
+        const auto bytes = server.Captured();
+        sounded = HasSound(bytes, 0, bytes.size());
+    }
+    ASSERT_TRUE(sounded) << "no tone reached the sound server: "
+                         << program.readAllStandardOutput().toStdString();
+    QThread::msleep(500); // half a second more of the tone
+    const auto playing = server.Captured();
+    // Three equal sines at 0 dBFS, mixed and scaled by their count: full scale.
+    int peak = 0;
+    for (std::size_t i = 0; i + 1 < playing.size(); i += 2)
+        peak = std::max(peak, std::abs(static_cast<int>(
+                                  static_cast<std::int16_t>(playing[i] | (playing[i + 1] << 8)))));
+    EXPECT_GT(peak, 30000);
+
+    // OFF: 291 + 22 across. Afterwards only silence arrives.
+    ASSERT_TRUE(ClickFromBottom(window, 313, 27)) << "cannot click OFF";
+    QThread::msleep(700); // what the device still held has played out
+    const std::size_t stoppedAt = server.CapturedBytes();
+    QThread::msleep(700);
+    const auto after = server.Captured();
+    EXPECT_FALSE(HasSound(after, stoppedAt, after.size())) << "the tone went on after OFF";
+
+    // Ctrl+X ends the program, which saves its output device.
+    ASSERT_TRUE(Xdo({"windowfocus", "--sync", window}));
+    ASSERT_TRUE(Xdo({"key", "ctrl+x"}));
+    if (!program.waitForFinished(10000)) {
+        Xdo({"windowclose", window});
+        ASSERT_TRUE(program.waitForFinished(5000)) << "the program did not end";
+    }
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    const QSettings key(config.filePath("Velstra/Orvane.conf"), QSettings::IniFormat);
+    EXPECT_EQ(key.value("WaveDevice").toString(), "0");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
