@@ -93,14 +93,17 @@ private:
     std::size_t pos_ = 0;
 };
 
-// The exponent's value, held far beyond any double's range but finite.
+// The exponent's value, held back where it lies so far out that the number is
+// beyond the range of double whatever its digits: past that the sign alone
+// decides between overflow and underflow.
 long ExponentValue(const NumberParts& parts) {
-    constexpr long kCap = 100000;
+    const long cap =
+        400 + static_cast<long>(parts.integerDigits.size() + parts.fractionDigits.size());
     long value = 0;
     for (char c : parts.exponentDigits) {
         value = value * 10 + (c - '0');
-        if (value > kCap)
-            value = kCap;
+        if (value > cap)
+            value = cap;
     }
     return parts.exponentNegative ? -value : value;
 }

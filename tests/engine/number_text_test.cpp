@@ -49,6 +49,10 @@ TEST(IntlStrToFloat, ReadsBothMarksUnderEitherSeparator) {
         }
     }
     EXPECT_TRUE(std::signbit(IntlStrToFloat("-0", ".")));
+    // Many digits and a large exponent that cancel out.
+    const std::string tiny = "0." + std::string(1000, '0') + "25e1001";
+    EXPECT_EQ(2.5, IntlStrToFloat(tiny, "."));
+    EXPECT_EQ(0.0, IntlStrToFloat("1" + std::string(1000, '0') + "e-2000", "."));
 }
 
 TEST(IntlStrToFloat, AcceptsBothMarksUnderAnyOtherSeparator) {
