@@ -36,6 +36,8 @@ TfrmSettings::TfrmSettings(SettingsHost& host, EngineState& engine, SettingsKey 
     setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(size());
+    // The first control in the tab order has the focus when the dialog opens.
+    Button1->setFocus();
 
     // F1 anywhere in the dialog shows its help topic.
     auto* help = new QAction(this);
