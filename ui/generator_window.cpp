@@ -343,10 +343,17 @@ void TGenerator::keyPressEvent(QKeyEvent* event) {
     // presses the default button.
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (enter && modifiers == Qt::NoModifier && ui->btnON->isDefault() && ui->btnON->isEnabled() &&
-        ui->centralwidget->isEnabled()) {
-        ui->btnON->click();
-        return;
+    if (enter && modifiers == Qt::NoModifier && ui->centralwidget->isEnabled()) {
+        // As on the platform, a button with the focus takes Enter itself.
+        auto* focused = qobject_cast<QPushButton*>(focusWidget());
+        if (focused && focused != ui->btnON && focused->isEnabled()) {
+            focused->click();
+            return;
+        }
+        if (ui->btnON->isDefault() && ui->btnON->isEnabled()) {
+            ui->btnON->click();
+            return;
+        }
     }
     QMainWindow::keyPressEvent(event);
 }

@@ -3,6 +3,7 @@
 #include "generator_test_support.h"
 
 #include <QAction>
+#include <QDir>
 #include <QSettings>
 
 namespace orvane::testing {
@@ -86,6 +87,33 @@ TEST(GeneratorDevices, ChoiceDuringPlaybackAppliesFromTheNextStart) {
     Settle();
     QTest::mouseClick(program.Find<QPushButton>("btnON"), Qt::LeftButton);
     EXPECT_EQ(program.fake.LastDeviceId(), 1u);
+}
+
+TEST(GeneratorDevices, StoredSettingsChooseTheRingOfTheNextStart) {
+    QTemporaryDir folder;
+    const QString keyPath = folder.filePath("Orvane.conf");
+    Store(keyPath, {{"Fs", 3}, {"Buffers", 0}, {"BufferSize", 4}});
+    StartedProgram program(2, {}, keyPath);
+    EXPECT_EQ(Engine().SampleRate, 44100);
+    ASSERT_TRUE(program.ShowActive());
+    QTest::mouseClick(program.Find<QPushButton>("btnON"), Qt::LeftButton);
+    EXPECT_EQ(program.fake.LastFormat().samplesPerSec, 44100u);
+    EXPECT_EQ(program.Window().AudioOut1().NumBuffers(), 2);
+    EXPECT_EQ(program.Window().AudioOut1().BufferSize(), 64536);
+    EXPECT_EQ(program.fake.QueuedCount(), 2);
+}
+
+TEST(GeneratorDevices, ChoiceThatCannotBeSavedIsReportedAndTheWindowStillCloses) {
+    QTemporaryDir folder;
+    const QString keyPath = folder.filePath("Orvane.conf");
+    StartedProgram program(2, {}, keyPath);
+    ASSERT_TRUE(QDir().mkdir(keyPath)); // a folder stands where the file would go
+    ASSERT_TRUE(program.ShowActive());
+    program.Window().close();
+    EXPECT_FALSE(program.Window().isVisible());
+    ASSERT_EQ(program.messages.Texts().size(), 1);
+    EXPECT_TRUE(program.messages.Texts()[0].contains("Orvane.conf"))
+        << program.messages.Texts()[0].toStdString();
 }
 
 TEST(GeneratorDevices, NoDeviceIsReportedOnceAndSwitchingOnIsDisabled) {

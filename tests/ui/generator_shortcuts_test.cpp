@@ -69,6 +69,12 @@ TEST(GeneratorShortcuts, EnterPressesOnUnlessTheDefaultIsSwitchedOff) {
     Settle();
     EXPECT_TRUE(program.Window().AudioOut1().Active);
     EXPECT_EQ(QApplication::focusWidget(), program.Find("btnOFF"));
+
+    // Enter again: the focused OFF button takes it and stops the sound.
+    PressKey(Qt::Key_Return);
+    Settle();
+    EXPECT_FALSE(program.Window().AudioOut1().Active);
+    EXPECT_EQ(QApplication::focusWidget(), program.Find("btnON"));
 }
 
 } // namespace
