@@ -16,7 +16,8 @@ bool MenuShortcutFilter::eventFilter(QObject* watched, QEvent* event) {
         return false;
     const auto* key = static_cast<QKeyEvent*>(event);
     const QKeySequence pressed(key->keyCombination());
-    for (const QAction* action : FWindow->findChildren<QAction*>()) {
+    // The window's own commands (not those of the dialogs it owns).
+    for (const QAction* action : FWindow->findChildren<QAction*>(Qt::FindDirectChildrenOnly)) {
         if (action->isEnabled() && action->shortcut() == pressed) {
             // Not accepted and not delivered: the shortcut map gets the key.
             event->ignore();
