@@ -24,11 +24,14 @@ struct RecordBefore {
 // A frame's working values, one entry per live oscillator.
 struct FrameWork {
     std::array<RecordBefore, MaxOsc> before;
-    int saved = 0; // records with their values kept in `before`
-    PhaseBatch phases;
-    SineBatch sines;
-    // The left pass's square, triangle or noise value (sines come from `sines`).
-    std::array<double, MaxOsc> leftValue;
+    int saved = 0;     // records with their values kept in `before`
+    PhaseBatch phases; // after the left pass's step and wrap
+    SineBatch sines;   // estimates of their sines
+    std::array<float, MaxOsc> leftAmp;
+    // Square and triangle: the value at the left pass's phase. Noise: the
+    // left pass's draw.
+    std::array<double, MaxOsc> value;
+    std::array<double, MaxOsc> rightNoise; // the right pass's draws
 };
 
 // WrapPhase's value, computed as phase − (2π or 0). Subtracting 0 leaves the
@@ -70,20 +73,22 @@ bool StepAll(EngineState& state, FrameWork& w, int live) {
     for (int k = 0; k < live; ++k) {
         TOscillator& o = state.OscBank[k];
         w.before[k] = {o.Phase, o.Omega, o.Amp};
-        w.saved = k + 1;
         if (o.ModeIndependent && !o.ModeAdd && !o.ModeMultiply) {
             finite &= StepOwnSweep(o, rate);
         } else {
             try {
                 StepFrequency(state, o, rate);
             } catch (const MathError&) {
+                w.saved = k + 1;
                 return false;
             }
             WrapPhase(o);
             finite &= std::isfinite(o.Phase);
         }
         w.phases[k] = o.Phase;
+        w.leftAmp[k] = o.Amp;
     }
+    w.saved = live;
     return finite;
 }
 
@@ -91,76 +96,122 @@ bool StepAll(EngineState& state, FrameWork& w, int live) {
     return {w.sines[k], SineEstimateBound(w.sines[k]), w.phases[k]};
 }
 
-[[gnu::always_inline]] inline double ShapedValue(const TOscillator& o, SineOfPhase& sine) {
+double ShapedValue(const TOscillator& o, SineOfPhase& sine) {
     const double s = sine.AsFloat();
     return o.WaveIndex == kSquareWave ? SquareFromSine(s) : TriangleFromSine(s);
 }
 
-// The left pass's values other than sines, with its noise draws in
-// oscillator order.
-void LeftValues(EngineState& state, FrameWork& w, int live) {
+bool IsNoise(std::int32_t wave) {
+    return wave == kWhiteWave || wave == static_cast<std::int32_t>(kPinkWave);
+}
+
+// One noise value, drawn as WaveValue draws it.
+double NoiseValue(EngineState& state, std::int32_t wave) {
+    return wave == kWhiteWave ? 2.0 * state.Random.Next() - 1.0
+                              : PinkNoise(state, state.SampleCounter);
+}
+
+// The waveform values other than sines, before the sums: square and
+// triangle at the left pass's phase, then the noise draws of the left pass
+// and of the right pass, each in oscillator order, as the plain evaluation
+// draws them.
+void WaveValues(EngineState& state, FrameWork& w, int live) {
+    bool noise = false;
     for (int k = 0; k < live; ++k) {
         const TOscillator& o = state.OscBank[k];
-        if (!o.LeftOn)
-            continue;
-        switch (o.WaveIndex) {
-        case kSquareWave:
-        case kTriangleWave: {
+        if (o.WaveIndex == kSquareWave || o.WaveIndex == kTriangleWave) {
             SineOfPhase sine = EstimatedSine(w, k);
-            w.leftValue[k] = ShapedValue(o, sine);
-            break;
+            w.value[k] = ShapedValue(o, sine);
+        } else if (IsNoise(o.WaveIndex)) {
+            noise = true;
+            if (o.LeftOn)
+                w.value[k] = NoiseValue(state, o.WaveIndex);
         }
-        case kWhiteWave:
-            w.leftValue[k] = 2.0 * state.Random.Next() - 1.0;
-            break;
-        case static_cast<std::int32_t>(kPinkWave):
-            w.leftValue[k] = PinkNoise(state, state.SampleCounter);
-            break;
-        default:
-            break;
-        }
+    }
+    if (!noise)
+        return;
+    for (int k = 0; k < live; ++k) {
+        const TOscillator& o = state.OscBank[k];
+        if (IsNoise(o.WaveIndex))
+            w.rightNoise[k] = NoiseValue(state, o.WaveIndex);
     }
 }
 
-// The right pass, and the left sum alongside it (its values are all known by
-// now, so it takes no draws). The left pass's square and triangle values
-// serve the right pass too while the phase stays. Kept out of the
-// vectoriser's reach: merging the two running sums into one vector has been
-// seen to lose their float rounding.
+// sum + estimate × amp as AddSine finds it, but without ever calling the
+// library: false where the estimate does not decide the float.
+[[gnu::always_inline]] inline bool AddSineEstimate(float& sum, double estimate, double bound,
+                                                   float amp) {
+    const float low = AddContribution(sum, estimate - bound, amp);
+    const float high = AddContribution(sum, estimate + bound, amp);
+    sum = low;
+    return low == high;
+}
+
+// Both running sums, the right pass's amplitudes alongside. This loop calls
+// nothing, so the sums stay in registers; it gives up (false) where a sine
+// estimate does not decide a sum or a phase still needs the second wrap, and
+// SumsWithCalls does the frame's sums again from the start. Kept out of the
+// vectoriser's reach, as is the other: merging the two running sums into one
+// vector has been seen to lose their float rounding.
+[[gnu::noinline, gnu::optimize("no-tree-slp-vectorize", "no-tree-loop-vectorize")]] bool
+SumsWithoutCalls(EngineState& state, const FrameWork& w, int live, float& leftSum,
+                 float& rightSum) {
+    float l = 0.0f, r = 0.0f;
+    bool decided = true;
+    for (int k = 0; k < live; ++k) {
+        TOscillator& o = state.OscBank[k];
+        const std::int32_t wave = o.WaveIndex;
+        const double estimate = w.sines[k];
+        const double bound = SineEstimateBound(estimate);
+        if (o.LeftOn && IsKnownWave(o)) {
+            if (wave == kSineWave)
+                decided &= AddSineEstimate(l, estimate, bound, w.leftAmp[k]);
+            else
+                l = AddContribution(l, w.value[k], w.leftAmp[k]);
+        }
+        const float amp = o.RightOn ? o.AmpInit : 0.0f;
+        o.Amp = amp;
+        if (static_cast<double>(o.Phase) > kTwoPi)
+            return false;
+        if (wave == kSineWave)
+            decided &= AddSineEstimate(r, estimate, bound, amp);
+        else if (wave == kSquareWave || wave == kTriangleWave)
+            r = AddContribution(r, w.value[k], amp);
+        else if (IsNoise(wave))
+            r = AddContribution(r, w.rightNoise[k], amp);
+    }
+    leftSum = l;
+    rightSum = r;
+    return decided;
+}
+
+// The same sums where SumsWithoutCalls gave up: the library sine where an
+// estimate does not decide, and the second wrap of a phase that the left pass
+// left above 2π (with the waveform values at the new phase).
 [[gnu::noinline, gnu::optimize("no-tree-slp-vectorize", "no-tree-loop-vectorize")]] void
-RightPassWithSums(EngineState& state, FrameWork& w, int live, float& leftSum, float& rightSum) {
+SumsWithCalls(EngineState& state, const FrameWork& w, int live, float& leftSum, float& rightSum) {
     float l = 0.0f, r = 0.0f;
     for (int k = 0; k < live; ++k) {
         TOscillator& o = state.OscBank[k];
+        const std::int32_t wave = o.WaveIndex;
         SineOfPhase sine = EstimatedSine(w, k);
-        if (o.LeftOn && IsKnownWave(o)) { // the amplitude is still the left pass's
-            l = o.WaveIndex == kSineWave ? AddSine(l, sine, o.Amp)
-                                         : AddContribution(l, w.leftValue[k], o.Amp);
+        if (o.LeftOn && IsKnownWave(o)) {
+            l = wave == kSineWave ? AddSine(l, sine, w.leftAmp[k])
+                                  : AddContribution(l, w.value[k], w.leftAmp[k]);
         }
         o.Amp = o.RightOn ? o.AmpInit : 0.0f;
-        bool leftShapeHolds = o.LeftOn;
-        if (static_cast<double>(o.Phase) > kTwoPi) { // a phase still above 2π wraps again
+        bool wrapped = false;
+        if (static_cast<double>(o.Phase) > kTwoPi) {
             WrapPhase(o);
             sine = {PhaseSine(o.Phase), 0.0, o.Phase};
-            leftShapeHolds = false;
+            wrapped = true;
         }
-        switch (o.WaveIndex) {
-        case kSineWave:
+        if (wave == kSineWave)
             r = AddSine(r, sine, o.Amp);
-            break;
-        case kSquareWave:
-        case kTriangleWave:
-            r = AddContribution(r, leftShapeHolds ? w.leftValue[k] : ShapedValue(o, sine), o.Amp);
-            break;
-        case kWhiteWave:
-            r = AddContribution(r, 2.0 * state.Random.Next() - 1.0, o.Amp);
-            break;
-        case static_cast<std::int32_t>(kPinkWave):
-            r = AddContribution(r, PinkNoise(state, state.SampleCounter), o.Amp);
-            break;
-        default:
-            break;
-        }
+        else if (wave == kSquareWave || wave == kTriangleWave)
+            r = AddContribution(r, wrapped ? ShapedValue(o, sine) : w.value[k], o.Amp);
+        else if (IsNoise(wave))
+            r = AddContribution(r, w.rightNoise[k], o.Amp);
     }
     leftSum = l;
     rightSum = r;
@@ -184,9 +235,10 @@ bool FastFrame(EngineState& state, FrameWork& w, int live, std::int16_t& left,
     for (int k = live; k < kSineBatch; ++k)
         w.phases[k] = 0.0f;
     EstimateSines(w.phases, w.sines, live);
-    LeftValues(state, w, live);
+    WaveValues(state, w, live);
     float leftSum = 0.0f, rightSum = 0.0f;
-    RightPassWithSums(state, w, live, leftSum, rightSum);
+    if (!SumsWithoutCalls(state, w, live, leftSum, rightSum))
+        SumsWithCalls(state, w, live, leftSum, rightSum);
     if (!SampleFits(leftSum, state.OscCount) || !SampleFits(rightSum, state.OscCount))
         return false;
     left = SampleFromSum(leftSum, state.OscCount);
