@@ -150,12 +150,11 @@ void WaveValues(EngineState& state, FrameWork& w, int live) {
 // Both running sums, the right pass's amplitudes alongside. This loop calls
 // nothing, so the sums stay in registers; it gives up (false) where a sine
 // estimate does not decide a sum or a phase still needs the second wrap, and
-// SumsWithCalls does the frame's sums again from the start. Kept out of the
-// vectoriser's reach, as is the other: merging the two running sums into one
-// vector has been seen to lose their float rounding.
-[[gnu::noinline, gnu::optimize("no-tree-slp-vectorize", "no-tree-loop-vectorize")]] bool
-SumsWithoutCalls(EngineState& state, const FrameWork& w, int live, float& leftSum,
-                 float& rightSum) {
+// SumsWithCalls does the frame's sums again from the start. (This file is
+// compiled without the SLP vectoriser: merging the two running sums into one
+// vector has been seen to lose their float rounding.)
+[[gnu::noinline]] bool SumsWithoutCalls(EngineState& state, const FrameWork& w, int live,
+                                        float& leftSum, float& rightSum) {
     float l = 0.0f, r = 0.0f;
     bool decided = true;
     for (int k = 0; k < live; ++k) {
@@ -188,8 +187,8 @@ SumsWithoutCalls(EngineState& state, const FrameWork& w, int live, float& leftSu
 // The same sums where SumsWithoutCalls gave up: the library sine where an
 // estimate does not decide, and the second wrap of a phase that the left pass
 // left above 2π (with the waveform values at the new phase).
-[[gnu::noinline, gnu::optimize("no-tree-slp-vectorize", "no-tree-loop-vectorize")]] void
-SumsWithCalls(EngineState& state, const FrameWork& w, int live, float& leftSum, float& rightSum) {
+[[gnu::noinline]] void SumsWithCalls(EngineState& state, const FrameWork& w, int live,
+                                     float& leftSum, float& rightSum) {
     float l = 0.0f, r = 0.0f;
     for (int k = 0; k < live; ++k) {
         TOscillator& o = state.OscBank[k];
