@@ -1,3 +1,4 @@
+#include "engine/arctangent_batch.h"
 #include "engine/sine_batch.h"
 #include "engine/sine_estimate.h"
 #include "engine/synthesis.h"
@@ -111,23 +112,66 @@ double NoiseValue(EngineState& state, std::int32_t wave) {
                               : PinkNoise(state, state.SampleCounter);
 }
 
+// Triangle values from their float sines: the arctangents of all of them
+// estimated at once, each used only where its whole bound rounds to the same
+// float, as TriangleFromSine rounds the library arctangent.
+struct TriangleWork {
+    ArctangentBatch arguments;
+    ArctangentBatch arctangents;
+    std::array<float, MaxOsc> sine;
+    std::array<int, MaxOsc> oscillator;
+    int count = 0;
+
+    // Takes a triangle's float sine; false when it needs no arctangent.
+    bool Add(int k, float s) {
+        if (s == 1.0f || s == -1.0f)
+            return false;
+        const double sd = s;
+        arguments[count] = sd / std::sqrt(1.0 - sd * sd);
+        sine[count] = s;
+        oscillator[count++] = k;
+        return true;
+    }
+
+    void Finish(std::array<double, MaxOsc>& value) {
+        if (count == 0)
+            return;
+        for (int i = count; i < kArctangentBatch; ++i)
+            arguments[i] = 0.0;
+        EstimateArctangents(arguments, arctangents, count);
+        for (int i = 0; i < count; ++i) {
+            const double a = arctangents[i];
+            const double bound = ArctangentEstimateBound(a);
+            const float low = static_cast<float>(kTwoOverPi * (a - bound));
+            const float high = static_cast<float>(kTwoOverPi * (a + bound));
+            value[oscillator[i]] = low == high ? low : TriangleFromSine(sine[i]);
+        }
+    }
+};
+
 // The waveform values other than sines, before the sums: square and
 // triangle at the left pass's phase, then the noise draws of the left pass
 // and of the right pass, each in oscillator order, as the plain evaluation
 // draws them.
 void WaveValues(EngineState& state, FrameWork& w, int live) {
     bool noise = false;
+    TriangleWork triangles;
     for (int k = 0; k < live; ++k) {
         const TOscillator& o = state.OscBank[k];
         if (o.WaveIndex == kSquareWave || o.WaveIndex == kTriangleWave) {
             SineOfPhase sine = EstimatedSine(w, k);
-            w.value[k] = ShapedValue(o, sine);
+            const float s = sine.AsFloat();
+            if (o.WaveIndex == kSquareWave)
+                w.value[k] = SquareFromSine(s);
+            else if (!triangles.Add(k, s))
+                w.value[k] = s; // a sine of exactly ±1
         } else if (IsNoise(o.WaveIndex)) {
             noise = true;
             if (o.LeftOn)
                 w.value[k] = NoiseValue(state, o.WaveIndex);
         }
     }
+    triangles.Finish(w.value);
     if (!noise)
         return;
     for (int k = 0; k < live; ++k) {
