@@ -275,9 +275,17 @@ bool FastFrame(EngineState& state, FrameWork& w, int live, std::int16_t& left,
                std::int16_t& right) {
     if (!StepAll(state, w, live))
         return false;
-    for (int k = live; k < kSineBatch; ++k)
-        w.phases[k] = 0.0f;
-    EstimateSines(w.phases, w.sines, live);
+    bool periodic = false; // a sine, square or triangle wave that needs sines
+    for (int k = 0; k < live; ++k)
+        periodic |= static_cast<std::uint32_t>(state.OscBank[k].WaveIndex) <= kTriangleWave;
+    if (periodic) {
+        for (int k = live; k < kSineBatch; ++k)
+            w.phases[k] = 0.0f;
+        EstimateSines(w.phases, w.sines, live);
+    } else {
+        for (double& sine : w.sines)
+            sine = 0.0; // never used, but read
+    }
     WaveValues(state, w, live);
     float leftSum = 0.0f, rightSum = 0.0f;
     if (!SumsWithoutCalls(state, w, live, leftSum, rightSum))
