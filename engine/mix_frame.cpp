@@ -63,7 +63,7 @@ struct FrameWork {
     o.Phase = phase;
     o.Omega = newOmega;
     // A phase that was infinite or NaN before the wrap still is after it.
-    return std::isfinite(phase) & std::isfinite(newOmega);
+    return std::isfinite(phase) && std::isfinite(newOmega);
 }
 
 // The left pass's steps for all live records; false when a step faults or a
