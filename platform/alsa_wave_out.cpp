@@ -28,6 +28,13 @@ void RouteAlsaErrorsAway() {
     std::call_once(once, [] { snd_lib_error_set_handler(SilentAlsaErrors); });
 }
 
+std::uint64_t MonotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000ull +
+           static_cast<std::uint64_t>(ts.tv_nsec);
+}
+
 double ThreadCpuSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
@@ -277,10 +284,18 @@ private:
                 if (!running) {
                     break;
                 }
+                deadlineValid_ = false; // pause, restart and reset move the position
             }
+            havePlayed_ = false;
             if (!paused_) {
                 WriteWhatFits();
-                ReturnPlayed();
+                // Until the moment the oldest buffer should have played there
+                // is nothing to return: a wake-up for a write skips the device.
+                if (!deadlineValid_ || MonotonicNs() >= deadlineNs_) {
+                    ReturnPlayed();
+                    havePlayed_ = true;
+                    deadlineValid_ = false;
+                }
             }
             WaitForWork();
         }
@@ -410,6 +425,7 @@ private:
     // Returns the buffers whose last frame has played, in order.
     void ReturnPlayed() {
         const std::uint64_t played = Played();
+        lastPlayed_ = played;
         for (;;) {
             WaveHeader* header = nullptr;
             {
@@ -526,13 +542,23 @@ private:
         timespec timeout{};
         timespec* timeoutPtr = nullptr;
         if (!paused_ && haveUnplayed && nextEnd <= written_) {
-            const std::uint64_t played = Played();
-            const std::uint64_t frames = nextEnd > played ? nextEnd - played : 0;
-            // Wake a little after the frame should have left the device.
-            const std::uint64_t ns = frames * 1'000'000'000ull / format_.samplesPerSec + 200'000ull;
+            if (!deadlineValid_ || deadlineFrame_ != nextEnd) {
+                // Asked a moment ago in this round; asking the device again costs more.
+                const std::uint64_t played = havePlayed_ ? lastPlayed_ : Played();
+                const std::uint64_t frames = nextEnd > played ? nextEnd - played : 0;
+                // Wake a little after the frame should have left the device.
+                deadlineNs_ =
+                    MonotonicNs() + frames * 1'000'000'000ull / format_.samplesPerSec + 200'000ull;
+                deadlineFrame_ = nextEnd;
+                deadlineValid_ = true;
+            }
+            const std::uint64_t now = MonotonicNs();
+            const std::uint64_t ns = deadlineNs_ > now ? deadlineNs_ - now : 0;
             timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000ull);
             timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000ull);
             timeoutPtr = &timeout;
+        } else {
+            deadlineValid_ = false;
         }
         const int ready = ppoll(fds.data(), n, timeoutPtr, nullptr);
         if (ready > 0 && (fds[0].revents & POLLIN)) {
@@ -594,6 +620,12 @@ private:
     std::uint64_t playedBase_ = 0; // stream frames known to have played
     std::uint64_t underruns_ = 0;
     std::uint64_t wakeups_ = 0;
+    std::uint64_t lastPlayed_ = 0; // Played() of this round, when havePlayed_
+    bool havePlayed_ = false;
+    // When the oldest written buffer (ending at deadlineFrame_) should have played.
+    bool deadlineValid_ = false;
+    std::uint64_t deadlineNs_ = 0;
+    std::uint64_t deadlineFrame_ = 0;
 };
 
 // ---------------------------------------------------------------------------

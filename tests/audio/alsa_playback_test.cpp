@@ -296,6 +296,29 @@ TEST_F(AlsaPlayback, ElapsedTimeFollowsThePlayedFrames) {
     EXPECT_TRUE(WaitForStop());
 }
 
+TEST_F(AlsaPlayback, AnOwnerTooLateForTheDeviceCausesAGapButTheStreamGoesOn) {
+    PrepareRun(state, 0.5);
+    const auto fill = out->OnFillBuffer;
+    int calls = 0;
+    out->OnFillBuffer = [&](std::uint8_t* buffer, std::int32_t& size) {
+        if (++calls == 6) {
+            // Longer than the whole ring plays: the device runs dry.
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        }
+        return fill(buffer, size);
+    };
+    Server().ClearCaptured();
+    ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
+    ASSERT_TRUE(WaitForStop()) << "the stream stalled after running dry";
+    Flush();
+    const Frames want = Sounding(ToFrames(expected));
+    const Frames got = Sounding(ToFrames(Server().Captured()));
+    std::size_t gap = 0;
+    std::size_t replayed = 0;
+    EXPECT_TRUE(PrefixWithOneGap(want, got, 0, gap, replayed)) << "frames lost or changed";
+    EXPECT_EQ(want.size() + gap, got.size()) << "all of it was heard, with one gap";
+}
+
 TEST_F(AlsaPlayback, ADeviceLostWhileStreamingEndsTheStreamWithAReason) {
     loop = true;
     PrepareRun(state, 1.0);
