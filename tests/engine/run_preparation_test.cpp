@@ -1,5 +1,7 @@
 #include "engine/engine_error.h"
+#include "engine/number_text.h"
 #include "engine/run_preparation.h"
+#include "engine/synthesis.h"
 #include "engine_test_support.h"
 
 #include <cmath>
@@ -38,6 +40,27 @@ TEST(RunPreparation, LinearSweepOverOneSecond) {
     EXPECT_EQ(F32(kPiL / 2), s.OscBank[1].Phase);
     EXPECT_EQ(F32(2 * kPiL * 1000), s.OscBank[1].Omega);
     EXPECT_EQ(123.0f, s.OscBank[3].Omega);
+}
+
+TEST(RunPreparation, DurationTypedWithEitherMarkGivesHalfASecond) {
+    for (const char* text : {"0,5", "0.5"}) {
+        for (const char* separator : {",", "."}) {
+            EngineState s = StateWithStartupBank(1);
+            PrepareRun(s, IntlStrToFloat(text, separator));
+            EXPECT_EQ(11025, s.PeriodSamples) << text << " " << separator;
+        }
+    }
+}
+
+TEST(RunPreparation, StartPhaseOf90DegreesStartsNearTheMaximum) {
+    EngineState s = StateWithStartupBank(1);
+    s.OscBank[0].PhaseDeg = 90.0f;
+    PrepareRun(s, 1.0);
+    // The phase steps once before the first value: π/2 + 2π·1000/22050.
+    const float phase = F32(F32(kPiL / 2) + F32(2 * kPiL * 1000) / 22050.0L);
+    EXPECT_EQ(static_cast<std::int16_t>(
+                  std::nearbyint(32767 * std::sin(static_cast<long double>(phase)))),
+              MixChannel(s, 0));
 }
 
 TEST(RunPreparation, LogarithmicSweepConstants) {
