@@ -1,5 +1,7 @@
 #include "engine/arctangent_batch.h"
 
+#include "engine/cpu_features.h"
+
 #include <cstring>
 
 namespace orvane {
@@ -73,14 +75,6 @@ template <int N>
     EstimateAll<4>(xs, out, count);
 }
 
-bool HasAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
 } // namespace
 
 void EstimateArctangentsGeneric(const ArctangentBatch& xs, ArctangentBatch& out, int count) {
@@ -88,17 +82,15 @@ void EstimateArctangentsGeneric(const ArctangentBatch& xs, ArctangentBatch& out,
 }
 
 bool EstimateArctangentsAvx2(const ArctangentBatch& xs, ArctangentBatch& out, int count) {
-    if (!HasAvx2())
+    if (!CpuHasAvx2())
         return false;
     EstimateAllAvx2(xs, out, count);
     return true;
 }
 
 void EstimateArctangents(const ArctangentBatch& xs, ArctangentBatch& out, int count) {
-    if (HasAvx2())
-        EstimateAllAvx2(xs, out, count);
-    else
-        EstimateAll<2>(xs, out, count);
+    if (!EstimateArctangentsAvx2(xs, out, count))
+        EstimateArctangentsGeneric(xs, out, count);
 }
 
 } // namespace orvane

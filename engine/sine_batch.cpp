@@ -1,5 +1,7 @@
 #include "engine/sine_batch.h"
 
+#include "engine/cpu_features.h"
+
 #include <cstring>
 #include <limits>
 
@@ -67,14 +69,6 @@ template <int N>
     EstimateAll<4>(phases, sines, count);
 }
 
-bool HasAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
-}
-
 } // namespace
 
 void EstimateSinesGeneric(const PhaseBatch& phases, SineBatch& sines, int count) {
@@ -82,17 +76,15 @@ void EstimateSinesGeneric(const PhaseBatch& phases, SineBatch& sines, int count)
 }
 
 bool EstimateSinesAvx2(const PhaseBatch& phases, SineBatch& sines, int count) {
-    if (!HasAvx2())
+    if (!CpuHasAvx2())
         return false;
     EstimateAllAvx2(phases, sines, count);
     return true;
 }
 
 void EstimateSines(const PhaseBatch& phases, SineBatch& sines, int count) {
-    if (HasAvx2())
-        EstimateAllAvx2(phases, sines, count);
-    else
-        EstimateAll<2>(phases, sines, count);
+    if (!EstimateSinesAvx2(phases, sines, count))
+        EstimateSinesGeneric(phases, sines, count);
 }
 
 } // namespace orvane
