@@ -257,7 +257,9 @@ bool TAudioOut::OpenDevice() {
 
     if (!RequestFill(0, StreamBufferSize)) {
         CloseDevice();
-        ErrorMessage = kNoFilledBuffer;
+        if (!FillRaised) {
+            ErrorMessage = kNoFilledBuffer;
+        } // else the error the handler raised tells more
         return false;
     }
     for (int i = 1; i < StreamBuffers; ++i) {
@@ -301,13 +303,15 @@ bool TAudioOut::RequestFill(int slot, std::int32_t size) {
     }
     std::int32_t filled = size;
     bool result = false;
+    FillRaised = false;
     try {
         result = OnFillBuffer(WaveBuffer[slot], filled);
     } catch (const std::exception& e) {
+        // Nothing may leave an event handler; the buffer counts as not filled.
         ErrorMessage = QString::fromUtf8(e.what());
-        result = false;
+        FillRaised = true;
     } catch (...) {
-        result = false;
+        FillRaised = true;
     }
     // Never a length beyond the block, nor a negative one.
     filled = std::clamp(filled, 0, size);

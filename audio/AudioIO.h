@@ -26,8 +26,9 @@ class TCallBackWinOut;
 // OnStart / OnStop: called with the callback object as sender.
 using TNotifyEvent = std::function<void(QObject* sender)>;
 // OnFillBuffer: write at most size bytes at buffer, lower size if fewer are to
-// be played, return true when the buffer holds data to play. The handler must
-// not let an exception out (one that does counts as "not filled").
+// be played, return true when the buffer holds data to play. The handler
+// should not let an exception out: one that does counts as "not filled" and
+// leaves its text in ErrorMessage (a start then fails with that text).
 using TBufferEvent = std::function<bool(std::uint8_t* buffer, std::int32_t& size)>;
 
 inline constexpr int kMaxWaveBuffers = 4;
@@ -141,6 +142,7 @@ private:
     std::int32_t StreamBuffers = 0;
     std::int32_t StreamBufferSize = 0;
     std::array<bool, kMaxWaveBuffers> SlotCounted{}; // the slot's fill counted in FilledBuffers
+    bool FillRaised = false;                         // the last fill ended with an exception
 };
 
 // Receives one stream's notifications on the device's thread and posts them to

@@ -3,6 +3,7 @@
 #include "audio_fixture.h"
 
 #include <QObject>
+#include <stdexcept>
 
 namespace orvane::test {
 namespace {
@@ -106,6 +107,40 @@ TEST_F(Streaming, ASizeRaisedOrNegativeNeverReachesTheDevice) {
     fake.PlayNext();
     fake.PlayNext();
     EXPECT_EQ((std::vector<std::uint32_t>{1024u, 0u}), playedLengths);
+}
+
+TEST_F(Streaming, AFillThatRaisesCountsAsNotFilledAndItsTextIsKept) {
+    fill = [](int n, std::uint8_t*, std::int32_t&) -> bool {
+        if (n == 0) {
+            throw std::runtime_error("Floating point overflow");
+        }
+        return true;
+    };
+    EXPECT_FALSE(out->Start());
+    EXPECT_EQ("Floating point overflow", out->ErrorMessage.toStdString());
+    EXPECT_EQ(0, fake.OpenStreams());
+    Deliver();
+    EXPECT_EQ((std::vector<std::string>{"start", "stop"}), log);
+
+    // While streaming: that buffer is not requeued, the stream goes on.
+    log.clear();
+    fills = 0;
+    fill = [](int n, std::uint8_t*, std::int32_t&) -> bool {
+        if (n == 4) { // the first refill
+            throw std::runtime_error("Invalid floating point operation");
+        }
+        return true;
+    };
+    ASSERT_TRUE(out->Start());
+    Deliver();
+    fake.PlayNext();
+    Deliver();
+    EXPECT_EQ("Invalid floating point operation", out->ErrorMessage.toStdString());
+    EXPECT_EQ(3, fake.QueuedCount());
+    EXPECT_TRUE(out->Active);
+    fake.PlayNext();
+    Deliver();
+    EXPECT_EQ(3, fake.QueuedCount()) << "the next fill is queued again";
 }
 
 TEST_F(Streaming, PausedBeforeStartPausesTheDeviceBeforeTheFirstWrite) {
