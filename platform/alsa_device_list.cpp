@@ -10,7 +10,9 @@ namespace orvane {
 
 namespace {
 
-constexpr std::array<std::string_view, 3> kSoundServers = {"pulse", "pipewire", "jack"};
+// Sound servers that take any rate. (JACK runs at one fixed rate and only
+// when its server has been started, so it is left out.)
+constexpr std::array<std::string_view, 2> kSoundServers = {"pulse", "pipewire"};
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
     return text.substr(0, prefix.size()) == prefix;

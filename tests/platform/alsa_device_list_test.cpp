@@ -26,6 +26,7 @@ const std::vector<AlsaHint> kDesktop = {
     {"null", "Discard all samples (playback) or generate zero samples (capture)", ""},
     {"default", "Default ALSA Output (currently PipeWire Media Server)", ""},
     {"pipewire", "PipeWire Sound Server", ""},
+    {"jack", "JACK Audio Connection Kit", ""},
     {"lavrate", "Rate Converter Plugin Using Libav/FFmpeg Library", ""},
     {"upmix", "Plugin for channel upmix (4,6,8)", ""},
     {"sysdefault:CARD=PCH", "HDA Intel PCH, ALC3246 Analog\nDefault Audio Device", ""},
@@ -87,8 +88,8 @@ TEST(AlsaDeviceList, CutsCountCharactersNotBytes) {
 }
 
 TEST(AlsaDeviceList, ControlCharactersInDescriptionsBecomeSpaces) {
-    const auto devices = ChooseOutputs({{"jack", "JACK\tAudio", ""}});
-    EXPECT_EQ("JACK Audio", devices.at(1).name);
+    const auto devices = ChooseOutputs({{"pipewire", "PipeWire\tSound Server", ""}});
+    EXPECT_EQ("PipeWire Sound Server", devices.at(1).name);
 }
 
 } // namespace

@@ -174,7 +174,7 @@ TEST_F(AlsaFileRoute, TheDeviceListComesFromTheHintsWithDefaultFirst) {
         names.push_back(name);
     }
     EXPECT_EQ((std::vector<std::string>{"Default output", "PulseAudio Sound Server",
-                                        "JACK Audio Connection Kit"}),
+                                        "PipeWire Sound Server"}),
               names);
     EXPECT_EQ("pulse", service.DevicePcmName(1));
     EXPECT_EQ(wave_result::BadDeviceId, service.DeviceName(3, name));
@@ -197,6 +197,7 @@ int main(int argc, char** argv) {
             << "pcm.default { type file slave.pcm \"null\" file \"" << orvane::OutputFile().string()
             << "\" format \"raw\" }\n"
             << "pcm.pulse { type null hint { show on description \"PulseAudio Sound Server\" } }\n"
+            << "pcm.pipewire { type null hint { show on description \"PipeWire Sound Server\" } }\n"
             << "pcm.jack { type null hint { show on description \"JACK Audio Connection Kit\" } }\n"
             << "pcm.upmix { type null hint { show on description \"Plugin for channel upmix\" } "
                "}\n";
