@@ -14,6 +14,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace orvane::test {
 
 namespace {
@@ -23,6 +25,19 @@ using Clock = std::chrono::steady_clock;
 bool Exists(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
+}
+
+std::string FindOnPath(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':')) {
+        const std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
+        if (::access(candidate.c_str(), X_OK) == 0) {
+            return candidate;
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -48,25 +63,61 @@ bool HeadlessSoundServer::Start(int rate) {
     const std::string sink = "module-pipe-sink sink_name=capture file=" + fifo +
                              " format=s16le rate=" + std::to_string(rate) +
                              " channels=2 use_system_clock_for_timing=yes";
+    // Everything the child needs is made before the fork: between fork and
+    // exec only async-signal-safe calls are allowed in a threaded process.
+    const std::string program = FindOnPath("pulseaudio");
+    if (program.empty()) {
+        error_ = "pulseaudio is not installed (not found on PATH)";
+        return false;
+    }
+    std::vector<std::string> args = {"pulseaudio",
+                                     "-n",
+                                     "--daemonize=no",
+                                     "--exit-idle-time=-1",
+                                     "--use-pid-file=no",
+                                     "--disallow-exit",
+                                     "-L",
+                                     "module-native-protocol-unix auth-anonymous=1",
+                                     "-L",
+                                     sink};
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "HOME=", 5) != 0) {
+            env.emplace_back(*e);
+        }
+    }
+    env.push_back("HOME=" + dir_); // its cookie and state stay in the folder
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& e : env) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
     const std::string log = dir_ + "/server.log";
+    const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+
     const pid_t pid = ::fork();
     if (pid < 0) {
         error_ = std::string("fork failed: ") + std::strerror(errno);
+        if (logFd >= 0) {
+            ::close(logFd);
+        }
         return false;
     }
     if (pid == 0) {
-        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out >= 0) {
-            ::dup2(out, STDOUT_FILENO);
-            ::dup2(out, STDERR_FILENO);
+        if (logFd >= 0) {
+            ::dup2(logFd, STDOUT_FILENO); // dup2 clears close-on-exec on the copies
+            ::dup2(logFd, STDERR_FILENO);
         }
-        ::setenv("HOME", dir_.c_str(), 1);
-        ::execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                 "--use-pid-file=no", "--disallow-exit", "-L",
-                 "module-native-protocol-unix auth-anonymous=1", "-L", sink.c_str(),
-                 static_cast<char*>(nullptr));
-        std::fprintf(stderr, "cannot run pulseaudio: %s\n", std::strerror(errno));
+        ::execve(program.c_str(), argv.data(), envp.data());
         ::_exit(127);
+    }
+    if (logFd >= 0) {
+        ::close(logFd);
     }
     pid_ = pid;
 
