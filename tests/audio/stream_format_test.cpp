@@ -101,5 +101,21 @@ TEST(StreamFormat, LargerFramesAfterTheLastSizeAssignmentDoNotStart) {
     EXPECT_EQ(0, fake.CallCount(FakeWaveOut::Call::Open));
 }
 
+class ExposedAudioOut : public TAudioOut {
+public:
+    using TAudioIO::ReleaseBufferMemory;
+    using TAudioOut::TAudioOut;
+};
+
+TEST(StreamFormat, ReleasingBuffersTellsWhetherThereWereAny) {
+    FakeWaveOut fake;
+    ExposedAudioOut out(fake);
+    EXPECT_TRUE(out.ReleaseBufferMemory());
+    EXPECT_FALSE(out.ReleaseBufferMemory()) << "nothing left to release";
+    out.OnFillBuffer = [](std::uint8_t*, std::int32_t&) { return true; };
+    EXPECT_FALSE(out.Start());
+    EXPECT_EQ("Error allocating wave buffer memory", out.ErrorMessage.toStdString());
+}
+
 } // namespace
 } // namespace orvane

@@ -417,6 +417,20 @@ TEST_F(Streaming, DestroyingAfterARefusedCloseEndsTheLingeringBuffer) {
     Deliver();
 }
 
+TEST_F(Streaming, TheCallbackObjectOfAFinishedStreamIsReleased) {
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(out->Start());
+        if (i % 2 == 0) {
+            Deliver(); // and sometimes a new start before the last stream's close is handled
+        }
+        out->StopAtOnce();
+    }
+    Deliver();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(1, out->findChildren<TCallBackWinOut*>().size()) << "only the latest is kept";
+    EXPECT_EQ(20u * 2, log.size()) << "every stream raised its start and its stop";
+}
+
 TEST_F(Streaming, BufferSizeAssignedDuringAStreamTakesEffectAtTheNextStart) {
     ASSERT_TRUE(out->Start());
     Deliver();
