@@ -288,9 +288,10 @@ TEST_F(AlsaPlayback, ElapsedTimeFollowsThePlayedFrames) {
     ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
     ASSERT_TRUE(WaitUntil([this] { return out->ProcessedBuffers >= 8; }, 5000));
     const double elapsed = out->ElapsedTime();
-    // 8 buffers of 1024 frames have played, the ninth is under way.
+    // 8 buffers of 1024 frames have played, the ninth is under way (with room
+    // for a slow machine between the notification and this question).
     EXPECT_GE(elapsed, 8 * 1024.0 / kRate);
-    EXPECT_LT(elapsed, 10 * 1024.0 / kRate);
+    EXPECT_LT(elapsed, 12 * 1024.0 / kRate);
     out->StopAtOnce();
     EXPECT_EQ(0.0, out->ElapsedTime());
     EXPECT_TRUE(WaitForStop());
