@@ -1,9 +1,10 @@
 #include "files/wave_export.h"
 
-#include "engine/synthesis.h"
+#include "engine/block_render.h"
 #include "files/atomic_file.h"
 #include "files/file_error.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -96,26 +97,35 @@ WaveExportResult WriteWaveData(EngineState& state, const std::filesystem::path& 
         used = 0;
     };
 
+    // Runs of frames up to the next progress frame or the end of the chunk,
+    // whichever comes first; the hook sees SampleCounter at its frame.
     state.SampleCounter = 0;
-    for (std::int32_t n = 0; n < frames; ++n) {
-        std::int16_t left = 0;
-        std::int16_t right = 0;
+    const std::size_t chunkFrames = chunk.size() / 4;
+    std::vector<std::int16_t> samples(2 * chunkFrames);
+    for (std::int32_t n = 0; n < frames;) {
+        const std::int32_t nextReport =
+            (n + WaveProgressInterval - 1) / WaveProgressInterval * WaveProgressInterval;
+        const auto room = static_cast<std::int32_t>(chunkFrames - used / 4);
+        const std::int32_t run = std::min({frames - n, nextReport - n + 1, room});
         try {
-            MixFrame(state, left, right);
+            MixFrames(state, samples.data(), run);
         } catch (const std::exception& e) {
             // A fault of the mixing ends the export like a write error.
             throw WaveWriteError(e.what());
         }
-        PutU16(&chunk[used], static_cast<std::uint16_t>(left));
-        PutU16(&chunk[used + 2], static_cast<std::uint16_t>(right));
-        used += 4;
-        if (progress && state.SampleCounter % WaveProgressInterval == 0) {
+        for (std::int32_t i = 0; i < 2 * run; ++i)
+            PutU16(&chunk[used + 2 * static_cast<std::size_t>(i)],
+                   static_cast<std::uint16_t>(samples[i]));
+        used += 4 * static_cast<std::size_t>(run);
+        n += run;
+        if (progress && n - 1 == nextReport) {
+            state.SampleCounter = nextReport; // as the hook saw it frame by frame
             const int percent = static_cast<int>(
                 std::nearbyint(100.0 * state.SampleCounter / static_cast<double>(frames)));
             if (!progress(percent))
                 return WaveExportResult::Cancelled; // the temporary file goes with file
+            ++state.SampleCounter;
         }
-        ++state.SampleCounter;
         if (used == chunk.size())
             flush();
     }

@@ -1,0 +1,350 @@
+// MixFrames against the plain evaluation (MixChannel(0), MixChannel(1), then
+// one count on) over a corpus of random banks rendered in runs of random
+// lengths: every sample, every fault with its frame, and the state left
+// behind (records, pink rows, random source, SampleCounter) must be identical.
+
+#include "engine/block_render.h"
+#include "engine/engine_error.h"
+#include "engine/run_preparation.h"
+#include "engine/synthesis.h"
+#include "engine_test_support.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using namespace orvane::test;
+
+class BankMaker {
+public:
+    explicit BankMaker(std::uint64_t seed) : random_(seed) {}
+
+    // A bank as the window makes it (one mode per record, sines, squares,
+    // triangles, now and then an unknown waveform) or, when `anything`, with
+    // noise and records with several or no mode flags as well. Frequencies
+    // run now and then beyond the rate or below 0, amplitudes above 1.
+    EngineState Make(std::uint64_t noiseSeed, bool anything) {
+        EngineState s = SeededState(noiseSeed, Int(1, MaxOsc), Pick({8000, 22050, 44100, 96000}));
+        FillStartupBank(s.OscBank);
+        if (Chance(0.3))
+            s.OscCount = MaxOsc;
+        for (int k = 0; k < MaxOsc; ++k)
+            s.OscBank[k] = Oscillator(k, s.SampleRate, anything);
+        s.SampleCounter = Int(0, 5000);
+        for (float& row : s.PinkRows)
+            row = Chance(0.5) ? 0.0f : static_cast<float>(Real(0, 1));
+        return s;
+    }
+
+    int Int(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    double Real(double low, double high) {
+        return std::uniform_real_distribution<double>(low, high)(random_);
+    }
+    bool Chance(double p) { return std::bernoulli_distribution(p)(random_); }
+    int Pick(std::initializer_list<int> values) {
+        return *(values.begin() + Int(0, static_cast<int>(values.size()) - 1));
+    }
+
+    // Run lengths around the block and group sizes, and long ones.
+    int RunLength() {
+        return Chance(0.5) ? Pick({1, 2, 15, 16, 17, 27, 28, 29, 111, 112, 113, 224})
+                           : Int(1, 3000);
+    }
+
+private:
+    TOscillator Oscillator(int k, int rate, bool anything) {
+        TOscillator o = StartupOscillator();
+        o.WaveIndex = Chance(0.05) ? Pick({-1, 5, 7}) : Int(0, anything ? 4 : 2);
+        const int mode = k == 0 ? 0 : (Chance(0.6) ? 0 : Int(1, 2));
+        o.ModeIndependent = mode == 0;
+        o.ModeAdd = mode == 1;
+        o.ModeMultiply = mode == 2;
+        if (anything && Chance(0.05)) {
+            o.ModeIndependent = Chance(0.5);
+            o.ModeAdd = Chance(0.5);
+            o.ModeMultiply = Chance(0.5);
+        }
+        o.LogSweep = Chance(0.3);
+        const double top = Chance(0.03) ? 3.0 * rate : rate / 2.0;
+        o.FreqInit = static_cast<float>(Real(o.LogSweep ? 1 : (Chance(0.05) ? -2000 : 0), top));
+        o.FreqFinal = Chance(0.3) ? o.FreqInit : static_cast<float>(Real(1, top));
+        o.FreqSummand = static_cast<float>(Real(-500, 500));
+        o.FreqFactor = static_cast<float>(Real(0, 4));
+        o.LeftOn = Chance(0.85);
+        o.RightOn = Chance(0.85);
+        o.PhaseDeg = static_cast<float>(Real(-360, 720));
+        const double dB = -std::floor(Real(0, 100));
+        o.AmpInit = Chance(0.1)    ? 1.0f
+                    : Chance(0.05) ? static_cast<float>(Real(-3, 3))
+                                   : static_cast<float>(std::pow(10.0, dB / 20));
+        return o;
+    }
+
+    std::mt19937_64 random_;
+};
+
+// The frames of a run and how it ended.
+struct RunResult {
+    std::vector<std::int16_t> samples; // left, right, ... of the frames done
+    std::optional<std::string> fault;
+};
+
+// The plain evaluation, frame by frame.
+RunResult PlainRun(EngineState& s, int frames) {
+    RunResult run;
+    for (int frame = 0; frame < frames; ++frame) {
+        try {
+            const std::int16_t left = MixChannel(s, 0);
+            const std::int16_t right = MixChannel(s, 1);
+            run.samples.push_back(left);
+            run.samples.push_back(right);
+        } catch (const MathError& e) {
+            run.fault = e.what();
+            return run;
+        }
+        ++s.SampleCounter;
+    }
+    return run;
+}
+
+// MixFrames (or MixFramesGeneric, without AVX2); after a fault only the
+// frames before the faulting one count, as SampleCounter tells.
+RunResult BlockRun(EngineState& s, int frames, bool generic) {
+    RunResult run;
+    run.samples.assign(2 * static_cast<std::size_t>(frames), 0x5555);
+    const std::int32_t start = s.SampleCounter;
+    try {
+        (generic ? MixFramesGeneric : MixFrames)(s, run.samples.data(), frames);
+    } catch (const MathError& e) {
+        run.fault = e.what();
+        run.samples.resize(2 * static_cast<std::size_t>(s.SampleCounter - start));
+        return run;
+    }
+    EXPECT_EQ(s.SampleCounter, start + frames) << "one count per frame";
+    return run;
+}
+
+void ExpectSameState(EngineState& a, EngineState& b, const std::string& where) {
+    ASSERT_EQ(0, std::memcmp(a.OscBank.data(), b.OscBank.data(), sizeof a.OscBank)) << where;
+    ASSERT_EQ(0, std::memcmp(a.PinkRows.data(), b.PinkRows.data(), sizeof a.PinkRows)) << where;
+    ASSERT_EQ(a.SampleCounter, b.SampleCounter) << where;
+    UniformRandom ra = a.Random, rb = b.Random;
+    ASSERT_EQ(ra.Next(), rb.Next()) << where;
+}
+
+// Both evaluations over runs of the given lengths, with `between` applied to
+// both states after every run; returns the frames compared. Every other run
+// goes without AVX2.
+long long CompareRuns(EngineState plain, const std::vector<int>& runs, const std::string& name,
+                      const std::function<void(EngineState&, int)>& between = {}) {
+    EngineState block = plain;
+    long long compared = 0;
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const std::string where = name + " run " + std::to_string(r) + " (" +
+                                  std::to_string(runs[r]) + " frames from " +
+                                  std::to_string(plain.SampleCounter) + ")";
+        const RunResult p = PlainRun(plain, runs[r]);
+        const RunResult b = BlockRun(block, runs[r], r % 2 == 1);
+        EXPECT_EQ(p.fault, b.fault) << where;
+        EXPECT_EQ(p.samples.size(), b.samples.size()) << where << ": frames before the fault";
+        for (std::size_t i = 0; i < std::min(p.samples.size(), b.samples.size()); ++i) {
+            if (p.samples[i] != b.samples[i]) {
+                ADD_FAILURE() << where << ": frame " << i / 2 << (i % 2 ? " right " : " left ")
+                              << p.samples[i] << " against " << b.samples[i];
+                return compared;
+            }
+        }
+        compared += static_cast<long long>(p.samples.size() / 2);
+        ExpectSameState(plain, block, where);
+        if (p.fault || b.fault || ::testing::Test::HasFailure())
+            return compared;
+        if (between) {
+            const int choice = static_cast<int>(r);
+            between(plain, choice);
+            between(block, choice);
+        }
+    }
+    return compared;
+}
+
+std::vector<int> RandomRuns(BankMaker& maker, int total) {
+    std::vector<int> runs;
+    for (int sum = 0; sum < total;) {
+        runs.push_back(maker.RunLength());
+        sum += runs.back();
+    }
+    return runs;
+}
+
+TEST(MixFrames, MatchesThePlainEvaluationOnRandomBanks) {
+    BankMaker maker(20261215);
+    long long frames = 0;
+    for (int bank = 0; bank < 300; ++bank) {
+        const bool anything = bank % 4 == 3;
+        EngineState s = maker.Make(1000 + bank, anything);
+        try {
+            PrepareRun(s, maker.Chance(0.1) ? maker.Real(-1, -0.01) : maker.Real(0.001, 1.5));
+        } catch (const MathError&) {
+            continue; // a period that cannot be prepared has nothing to play
+        }
+        if (bank % 3 == 1) {
+            // Loud: a sum's last float bits reach the wrapped 16-bit sample,
+            // so every rounding of the sums shows.
+            for (TOscillator& o : s.OscBank)
+                o.AmpInit *= 0x1p17f;
+        }
+        frames += CompareRuns(s, RandomRuns(maker, 3000), "bank " + std::to_string(bank));
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(frames, 300 * 2000); // most banks ran their frames
+}
+
+TEST(MixFrames, FollowsChangesBetweenRuns) {
+    // Settings read at every sample may change between two calls: the count of
+    // live records, a channel switch, a waveform (also to noise and back).
+    BankMaker maker(99);
+    for (int bank = 0; bank < 40; ++bank) {
+        EngineState s = maker.Make(bank, false);
+        s.OscCount = MaxOsc;
+        PrepareRun(s, 1.0);
+        // Both states see the same change after a run: one seed per run.
+        const std::vector<int> runs = RandomRuns(maker, 4000);
+        std::vector<unsigned> seeds;
+        for (std::size_t r = 0; r < runs.size(); ++r)
+            seeds.push_back(static_cast<unsigned>(maker.Int(0, 1 << 30)));
+        auto change = [&seeds](EngineState& state, int run) {
+            std::mt19937 pick(seeds[static_cast<std::size_t>(run)]);
+            const int k = static_cast<int>(pick() % MaxOsc);
+            switch (run % 4) {
+            case 0:
+                state.OscCount = 1 + static_cast<int>(pick() % MaxOsc);
+                break;
+            case 1:
+                state.OscBank[k].RightOn = !state.OscBank[k].RightOn;
+                break;
+            case 2:
+                state.OscBank[k].WaveIndex = static_cast<std::int32_t>(pick() % 5);
+                break;
+            default:
+                state.OscBank[k].LeftOn = !state.OscBank[k].LeftOn;
+            }
+        };
+        CompareRuns(s, runs, "bank " + std::to_string(bank), change);
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST(MixFrames, MatchesWithRecordsFollowingRecordZero) {
+    // Record 0 sweeps; the others add to or multiply its frequency, mixed
+    // with records of their own sweep.
+    BankMaker maker(4242);
+    for (int bank = 0; bank < 30; ++bank) {
+        EngineState s = maker.Make(bank, false);
+        s.OscCount = MaxOsc;
+        s.OscBank[0].FreqInit = 50.0f;
+        s.OscBank[0].FreqFinal = 5000.0f;
+        for (int k = 1; k < MaxOsc; ++k) {
+            TOscillator& o = s.OscBank[k];
+            const int mode = (k + bank) % 3;
+            o.ModeIndependent = mode == 0;
+            o.ModeAdd = mode == 1;
+            o.ModeMultiply = mode == 2;
+            if (bank % 5 == 0 && mode == 2)
+                o.FreqFactor = 0.0f; // −0 from a falling record 0, kept as −0
+        }
+        if (bank % 5 == 0) {
+            s.OscBank[0].LogSweep = false;
+            s.OscBank[0].FreqInit = -300.0f;
+        }
+        PrepareRun(s, 0.5);
+        CompareRuns(s, RandomRuns(maker, 5000), "bank " + std::to_string(bank));
+        if (HasFailure())
+            return;
+    }
+}
+
+TEST(MixFrames, MatchesAtFaultsAndNonFiniteValues) {
+    BankMaker maker(5);
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Damage {
+        const char* name;
+        void (*apply)(TOscillator&, float);
+    } damages[] = {
+        {"growing sweep", [](TOscillator& o, float) { o.SweepMul = 1.5f, o.SweepAdd = 0; }},
+        {"slowly growing sweep", [](TOscillator& o, float) { o.SweepMul = 1.2f, o.SweepAdd = 0; }},
+        {"infinite phase", [](TOscillator& o, float v) { o.Phase = v; }},
+        {"NaN phase", [](TOscillator& o, float) { o.Phase = std::nanf(""); }},
+        {"infinite amplitude", [](TOscillator& o, float v) { o.AmpInit = v; }},
+        {"huge amplitude", [](TOscillator& o, float) { o.AmpInit = 3e37f; }},
+        {"NaN amplitude", [](TOscillator& o, float) { o.AmpInit = std::nanf(""); }},
+        {"large phase", [](TOscillator& o, float) { o.Phase = 5000.0f; }},
+        {"NaN omega", [](TOscillator& o, float) { o.Omega = std::nanf(""); }},
+        {"frequency beyond the rate", [](TOscillator& o, float) { o.Omega *= 7.0f; }},
+    };
+    for (const Damage& d : damages) {
+        for (int round = 0; round < 20; ++round) {
+            EngineState s = maker.Make(round, false);
+            PrepareRun(s, 0.5);
+            const int victim = maker.Int(0, s.OscCount - 1);
+            d.apply(s.OscBank[victim], maker.Chance(0.5) ? inf : -inf);
+            s.OscBank[victim].LeftOn = maker.Chance(0.5);
+            CompareRuns(s, RandomRuns(maker, 600),
+                        std::string(d.name) + " " + std::to_string(round));
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+TEST(MixFrames, AFaultInsideABlockKeepsTheFramesBeforeIt) {
+    // A sine starting at 0 Hz whose frequency grows by a tiny step every frame,
+    // at an amplitude of 3e37: its sample passes 2^63 once the sine passes
+    // about 1e-23, some hundred frames on, inside a block.
+    EngineState s = SeededState(1, 1, 44100);
+    s.OscBank[0] = PreparedTone(0.0f, 0, 3e37f);
+    s.OscBank[0].SweepAdd = 1e-23f;
+    s.SampleCounter = 70;
+    EngineState plain = s;
+    const RunResult expected = PlainRun(plain, 1000);
+    ASSERT_EQ(expected.fault, std::optional<std::string>(kInvalidOperation));
+    const int faultFrame = static_cast<int>(expected.samples.size() / 2);
+    ASSERT_GT(faultFrame, 150) << "past the first block";
+
+    std::vector<std::int16_t> samples(2000, 0x5555);
+    try {
+        MixFrames(s, samples.data(), 1000);
+        FAIL() << "no fault";
+    } catch (const MathError& e) {
+        EXPECT_STREQ(e.what(), kInvalidOperation);
+    }
+    EXPECT_EQ(s.SampleCounter, 70 + faultFrame);
+    ExpectSameState(plain, s, "after the fault");
+    EXPECT_TRUE(std::equal(expected.samples.begin(), expected.samples.end(), samples.begin()));
+    EXPECT_EQ(samples[2 * faultFrame], 0x5555) << "nothing of the faulting frame";
+}
+
+TEST(MixFrames, NoFramesChangeNothing) {
+    EngineState s = SeededState(3, 2, 8000);
+    s.OscBank[0] = PreparedTone(440.0f);
+    s.OscBank[1] = PreparedTone(550.0f, 1);
+    const EngineState before = s;
+    std::int16_t sample = 0x5555;
+    MixFrames(s, &sample, 0);
+    EXPECT_EQ(0, std::memcmp(s.OscBank.data(), before.OscBank.data(), sizeof s.OscBank));
+    EXPECT_EQ(s.SampleCounter, before.SampleCounter);
+    EXPECT_EQ(sample, 0x5555);
+}
+
+} // namespace
+} // namespace orvane
