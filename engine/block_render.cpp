@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cstring>
+#include <immintrin.h>
 
 namespace orvane {
 
@@ -19,19 +20,12 @@ using namespace synthesis_detail;
 // Frames of one block: whole sine batches and whole groups of summed frames,
 // small enough that a block's phases and sines stay in the first-level cache.
 constexpr int kBlockFrames = 4 * kSineBatch;
-constexpr int kBatchesPerBlock = kBlockFrames / kSineBatch;
 // Oscillator slots of the stepping vectors; those past the live ones stay 0.
 constexpr int kSlots = kSineBatch;
-// Frames whose channel sums are formed side by side.
-constexpr int kGroupFrames = 16;
+// Frames whose channel sums are formed side by side, in vectors of 4.
+constexpr int kGroupFrames = 8;
+constexpr int kGroupVectors = kGroupFrames / 4;
 static_assert(kBlockFrames % kGroupFrames == 0);
-
-template <int N> struct Lanes {
-    typedef double Real __attribute__((vector_size(8 * N)));
-    typedef float Single __attribute__((vector_size(4 * N)));
-    typedef long long Int __attribute__((vector_size(8 * N)));
-    typedef int Int32 __attribute__((vector_size(4 * N)));
-};
 
 // What a block needs of the bank, and its working values.
 struct BlockWork {
@@ -55,15 +49,8 @@ struct BlockWork {
 
     // Over a block: the phases each record reaches, and at them the sine
     // estimates (sine waves) or the exact waveform values (square, triangle).
-    PhaseBatch phases[kSlots][kBatchesPerBlock];
-    SineBatch values[MaxOsc][kBatchesPerBlock];
-
-    float& Phase(int k, int frame) { return phases[k][frame / kSineBatch][frame % kSineBatch]; }
-    double& Value(int k, int frame) { return values[k][frame / kSineBatch][frame % kSineBatch]; }
-    // The values of frames [frame, frame + count) of record k, contiguous.
-    const unsigned char* ValueBytes(int k, int frame) const {
-        return reinterpret_cast<const unsigned char*>(&values[k]) + sizeof(double) * frame;
-    }
+    alignas(64) float phases[kSlots][kBlockFrames];
+    alignas(64) double values[MaxOsc][kBlockFrames];
 };
 
 // Whether the block path renders this bank exactly: every live record steps
@@ -116,50 +103,69 @@ void PrepareWork(const EngineState& state, BlockWork& w) {
 }
 
 // Every record's phase over `frames` frames, as the left pass steps and wraps
-// it, in vectors across the records. False where a phase or frequency is not
-// finite or a phase stays above 2π for the right pass to wrap once more.
-template <int N>
-[[gnu::always_inline]] inline bool StepBlock(BlockWork& w, int live, double rate, int frames) {
-    using V = typename Lanes<N>::Real;
-    using F = typename Lanes<N>::Single;
-    using I = typename Lanes<N>::Int;
-    const int vectors = (live + N - 1) / N;
-    const V twoPi = V{} + kTwoPi, rates = V{} + rate, largest = V{} + FLT_MAX;
-    const I magnitude = I{} + 0x7fffffffffffffffLL;
-    I bad = I{};
+// it. False where a phase or frequency is not finite or a phase stays above
+// 2π for the right pass to wrap once more. The plain version, one record
+// after the other.
+bool StepBlockGeneric(BlockWork& w, int live, double rate, int frames) {
     for (int j = 0; j < frames; ++j) {
         // Record 0's new Omega, which the records that follow it read.
-        const V omega0 =
-            V{} + static_cast<double>(static_cast<float>(w.omega[0] * w.mul[0] + w.add[0]));
-        const int batch = j / kSineBatch, entry = j % kSineBatch;
-        for (int v = 0; v < vectors; ++v) {
-            V phase, omega, mul, add;
-            I follows;
-            std::memcpy(&phase, &w.phase[v * N], sizeof phase);
-            std::memcpy(&omega, &w.omega[v * N], sizeof omega);
-            std::memcpy(&mul, &w.mul[v * N], sizeof mul);
-            std::memcpy(&add, &w.add[v * N], sizeof add);
-            std::memcpy(&follows, &w.follows[v * N], sizeof follows);
-            V p = __builtin_convertvector(__builtin_convertvector(phase + omega / rates, F), V);
-            const V shift = reinterpret_cast<V>(reinterpret_cast<I>(twoPi) & (p > twoPi));
-            p = __builtin_convertvector(__builtin_convertvector(p - shift, F), V);
-            const V source = reinterpret_cast<V>((reinterpret_cast<I>(omega) & ~follows) |
-                                                 (reinterpret_cast<I>(omega0) & follows));
-            const V next =
-                __builtin_convertvector(__builtin_convertvector(source * mul + add, F), V);
-            const V pMagnitude = reinterpret_cast<V>(reinterpret_cast<I>(p) & magnitude);
-            const V nMagnitude = reinterpret_cast<V>(reinterpret_cast<I>(next) & magnitude);
-            bad |= ~(pMagnitude <= largest) | ~(nMagnitude <= largest) | (p > twoPi);
-            std::memcpy(&w.phase[v * N], &p, sizeof p);
-            std::memcpy(&w.omega[v * N], &next, sizeof next);
-            for (int i = 0; i < N; ++i)
-                w.phases[v * N + i][batch][entry] = static_cast<float>(p[i]);
+        const double omega0 = static_cast<float>(w.omega[0] * w.mul[0] + w.add[0]);
+        for (int k = 0; k < live; ++k) {
+            const double omega = w.omega[k];
+            double phase = static_cast<float>(w.phase[k] + omega / rate);
+            if (phase > kTwoPi)
+                phase = static_cast<float>(phase - kTwoPi);
+            const double next =
+                static_cast<float>((w.follows[k] ? omega0 : omega) * w.mul[k] + w.add[k]);
+            if (!(std::fabs(phase) <= FLT_MAX) || !(std::fabs(next) <= FLT_MAX) || phase > kTwoPi)
+                return false;
+            w.phase[k] = phase;
+            w.omega[k] = next;
+            w.phases[k][j] = static_cast<float>(phase);
         }
     }
-    bool ok = true;
-    for (int i = 0; i < N; ++i)
-        ok &= bad[i] == 0;
-    return ok;
+    return true;
+}
+
+// The same four records at a time.
+[[gnu::target("avx2")]] bool StepBlockAvx2(BlockWork& w, int live, double rate, int frames) {
+    const int vectors = (live + 3) / 4;
+    const __m256d twoPi = _mm256_set1_pd(kTwoPi), rates = _mm256_set1_pd(rate),
+                  largest = _mm256_set1_pd(FLT_MAX),
+                  magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    __m256d bad = _mm256_setzero_pd();
+    for (int j = 0; j < frames; ++j) {
+        const __m256d omega0 = _mm256_set1_pd(
+            static_cast<double>(static_cast<float>(w.omega[0] * w.mul[0] + w.add[0])));
+        for (int v = 0; v < vectors; ++v) {
+            const __m256d omega = _mm256_load_pd(&w.omega[4 * v]);
+            __m128 single = _mm256_cvtpd_ps(
+                _mm256_add_pd(_mm256_load_pd(&w.phase[4 * v]), _mm256_div_pd(omega, rates)));
+            __m256d phase = _mm256_cvtps_pd(single);
+            const __m256d shift = _mm256_and_pd(_mm256_cmp_pd(phase, twoPi, _CMP_GT_OQ), twoPi);
+            single = _mm256_cvtpd_ps(_mm256_sub_pd(phase, shift));
+            phase = _mm256_cvtps_pd(single);
+            const __m256d follows = _mm256_castsi256_pd(
+                _mm256_load_si256(reinterpret_cast<const __m256i*>(&w.follows[4 * v])));
+            const __m256d source = _mm256_blendv_pd(omega, omega0, follows);
+            const __m256d next = _mm256_cvtps_pd(
+                _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(source, _mm256_load_pd(&w.mul[4 * v])),
+                                              _mm256_load_pd(&w.add[4 * v]))));
+            // Not finite (NaN included), or still above 2π.
+            bad = _mm256_or_pd(
+                bad, _mm256_cmp_pd(_mm256_and_pd(phase, magnitude), largest, _CMP_NLE_UQ));
+            bad = _mm256_or_pd(bad,
+                               _mm256_cmp_pd(_mm256_and_pd(next, magnitude), largest, _CMP_NLE_UQ));
+            bad = _mm256_or_pd(bad, _mm256_cmp_pd(phase, twoPi, _CMP_GT_OQ));
+            _mm256_store_pd(&w.phase[4 * v], phase);
+            _mm256_store_pd(&w.omega[4 * v], next);
+            alignas(16) float lanes[4];
+            _mm_store_ps(lanes, single);
+            for (int i = 0; i < 4; ++i)
+                w.phases[4 * v + i][j] = lanes[i];
+        }
+    }
+    return _mm256_movemask_pd(bad) == 0;
 }
 
 // The sine estimates at every phase of the block; for squares and triangles
@@ -171,15 +177,20 @@ void WaveValuesOfBlock(BlockWork& w, const EngineState& state, int frames) {
         if (!w.inLeft[k] && !w.inRight[k])
             continue;
         for (int j = frames; j < batches * kSineBatch; ++j)
-            w.Phase(k, j) = 0.0f; // every estimated entry holds a number
-        for (int b = 0; b < batches; ++b)
-            EstimateSines(w.phases[k][b], w.values[k][b]);
+            w.phases[k][j] = 0.0f; // every estimated entry holds a number
+        for (int b = 0; b < batches; ++b) {
+            PhaseBatch phases;
+            SineBatch sines;
+            std::memcpy(phases, &w.phases[k][b * kSineBatch], sizeof phases);
+            EstimateSines(phases, sines);
+            std::memcpy(&w.values[k][b * kSineBatch], sines, sizeof sines);
+        }
         const std::int32_t wave = state.OscBank[k].WaveIndex;
         if (wave != kSquareWave && wave != kTriangleWave)
             continue;
         for (int j = 0; j < frames; ++j) {
-            double& value = w.Value(k, j);
-            SineOfPhase sine{value, SineEstimateBound(value), w.Phase(k, j)};
+            double& value = w.values[k][j];
+            SineOfPhase sine{value, SineEstimateBound(value), w.phases[k][j]};
             const float s = sine.AsFloat();
             value = wave == kSquareWave ? SquareFromSine(s) : TriangleFromSine(s);
         }
@@ -193,8 +204,8 @@ void ExactSums(BlockWork& w, int live, int frame, float& left, float& right) {
     for (int k = 0; k < live; ++k) {
         if (!w.inLeft[k] && !w.inRight[k])
             continue;
-        const double value = w.Value(k, frame);
-        SineOfPhase sine{value, SineEstimateBound(value) * w.boundScale[k], w.Phase(k, frame)};
+        const double value = w.values[k][frame];
+        SineOfPhase sine{value, SineEstimateBound(value) * w.boundScale[k], w.phases[k][frame]};
         if (w.inLeft[k])
             l = AddSine(l, sine, static_cast<float>(w.leftAmp[k]));
         if (w.inRight[k])
@@ -215,85 +226,79 @@ bool SampleOf(float sum, std::int32_t count, std::int16_t& sample) {
     return true;
 }
 
+// The plain channel sums, frame by frame; false where a sample would fault.
+bool SumBlockGeneric(BlockWork& w, int live, std::int32_t count, int frames, std::int16_t* out) {
+    for (int j = 0; j < frames; ++j) {
+        float left = 0.0f, right = 0.0f;
+        ExactSums(w, live, j, left, right);
+        if (!SampleOf(left, count, out[2 * j]) || !SampleOf(right, count, out[2 * j + 1]))
+            return false;
+    }
+    return true;
+}
+
 // The channel sums of kGroupFrames frames side by side, oscillator after
 // oscillator, each rounded to float as AddContribution rounds it, from both
 // ends of each estimate's bound. A frame where the two ends give different
 // floats anywhere is summed again by ExactSums. False where a sample would
-// fault. The group is kept in native vectors of N frames so that it stays in
-// registers.
-template <int N>
-[[gnu::always_inline]] inline bool SumBlock(BlockWork& w, int live, std::int32_t count, int frames,
-                                            std::int16_t* out) {
-    using V = typename Lanes<N>::Real;
-    using F = typename Lanes<N>::Single;
-    using I = typename Lanes<N>::Int;
-    using M = typename Lanes<N>::Int32;
-    constexpr int kParts = kGroupFrames / N;
-    const I magnitude = I{} + 0x7fffffffffffffffLL;
+// fault.
+[[gnu::target("avx2")]] bool SumBlockAvx2(BlockWork& w, int live, std::int32_t count, int frames,
+                                          std::int16_t* out) {
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL)),
+                  relative = _mm256_set1_pd(0x1p-40), tiny = _mm256_set1_pd(0x1p-1000);
     for (int g = 0; g < frames; g += kGroupFrames) {
-        V left[kParts], right[kParts];
-        M undecided[kParts];
-#pragma GCC unroll 16
-        for (int p = 0; p < kParts; ++p) {
-            left[p] = right[p] = V{};
-            undecided[p] = M{};
+        __m256d left[kGroupVectors], right[kGroupVectors];
+        __m128 undecided[kGroupVectors];
+        for (int p = 0; p < kGroupVectors; ++p) {
+            left[p] = right[p] = _mm256_setzero_pd();
+            undecided[p] = _mm_setzero_ps();
         }
         for (int k = 0; k < live; ++k) {
             const bool inLeft = w.inLeft[k], inRight = w.inRight[k];
             if (!inLeft && !inRight)
                 continue;
-            const double scale = w.boundScale[k], leftAmp = w.leftAmp[k], rightAmp = w.rightAmp[k];
-            const unsigned char* values = w.ValueBytes(k, g);
-#pragma GCC unroll 16
-            for (int p = 0; p < kParts; ++p) {
-                V value;
-                std::memcpy(&value, values + p * sizeof value, sizeof value);
-                const V size = reinterpret_cast<V>(reinterpret_cast<I>(value) & magnitude);
-                const V bound = (size * 0x1p-40 + 0x1p-1000) * scale;
-                const V low = value - bound, high = value + bound;
+            const __m256d scale = _mm256_set1_pd(w.boundScale[k]),
+                          leftAmp = _mm256_set1_pd(w.leftAmp[k]),
+                          rightAmp = _mm256_set1_pd(w.rightAmp[k]);
+            const double* values = &w.values[k][g];
+            for (int p = 0; p < kGroupVectors; ++p) {
+                const __m256d value = _mm256_load_pd(values + 4 * p);
+                const __m256d bound = _mm256_mul_pd(
+                    _mm256_add_pd(_mm256_mul_pd(_mm256_and_pd(value, magnitude), relative), tiny),
+                    scale);
+                const __m256d low = _mm256_sub_pd(value, bound), high = _mm256_add_pd(value, bound);
                 if (inLeft) {
-                    const F a = __builtin_convertvector(left[p] + low * leftAmp, F);
-                    const F b = __builtin_convertvector(left[p] + high * leftAmp, F);
-                    undecided[p] |= a != b;
-                    left[p] = __builtin_convertvector(a, V);
+                    const __m128 a =
+                        _mm256_cvtpd_ps(_mm256_add_pd(left[p], _mm256_mul_pd(low, leftAmp)));
+                    const __m128 b =
+                        _mm256_cvtpd_ps(_mm256_add_pd(left[p], _mm256_mul_pd(high, leftAmp)));
+                    undecided[p] = _mm_or_ps(undecided[p], _mm_cmp_ps(a, b, _CMP_NEQ_UQ));
+                    left[p] = _mm256_cvtps_pd(a);
                 }
                 if (inRight) {
-                    const F a = __builtin_convertvector(right[p] + low * rightAmp, F);
-                    const F b = __builtin_convertvector(right[p] + high * rightAmp, F);
-                    undecided[p] |= a != b;
-                    right[p] = __builtin_convertvector(a, V);
+                    const __m128 a =
+                        _mm256_cvtpd_ps(_mm256_add_pd(right[p], _mm256_mul_pd(low, rightAmp)));
+                    const __m128 b =
+                        _mm256_cvtpd_ps(_mm256_add_pd(right[p], _mm256_mul_pd(high, rightAmp)));
+                    undecided[p] = _mm_or_ps(undecided[p], _mm_cmp_ps(a, b, _CMP_NEQ_UQ));
+                    right[p] = _mm256_cvtps_pd(a);
                 }
             }
         }
         const int used = std::min(kGroupFrames, frames - g);
         for (int i = 0; i < used; ++i) {
-            const int p = i / N, lane = i % N;
-            float l = static_cast<float>(left[p][lane]), r = static_cast<float>(right[p][lane]);
-            if (undecided[p][lane] != 0)
+            const int p = i / 4, lane = i % 4;
+            alignas(32) double l4[4], r4[4];
+            _mm256_store_pd(l4, left[p]);
+            _mm256_store_pd(r4, right[p]);
+            float l = static_cast<float>(l4[lane]), r = static_cast<float>(r4[lane]);
+            if ((_mm_movemask_ps(undecided[p]) >> lane) & 1)
                 ExactSums(w, live, g + i, l, r);
             if (!SampleOf(l, count, out[2 * (g + i)]) || !SampleOf(r, count, out[2 * (g + i) + 1]))
                 return false;
         }
     }
     return true;
-}
-
-template <int N>
-[[gnu::always_inline]] inline bool RenderBlockWith(BlockWork& w, const EngineState& state,
-                                                   int frames, std::int16_t* out) {
-    if (!StepBlock<N>(w, state.OscCount, state.SampleRate, frames))
-        return false;
-    WaveValuesOfBlock(w, state, frames);
-    return SumBlock<N>(w, state.OscCount, state.OscCount, frames, out);
-}
-
-[[gnu::target("avx2")]] bool RenderBlockAvx2(BlockWork& w, const EngineState& state, int frames,
-                                             std::int16_t* out) {
-    return RenderBlockWith<4>(w, state, frames, out);
-}
-
-bool RenderBlockGeneric(BlockWork& w, const EngineState& state, int frames, std::int16_t* out) {
-    return RenderBlockWith<2>(w, state, frames, out);
 }
 
 // One block on the block path; false, with the state untouched, where the
@@ -304,9 +309,14 @@ bool RenderBlock(EngineState& state, BlockWork& w, int frames, std::int16_t* out
         w.phase[k] = state.OscBank[k].Phase;
         w.omega[k] = state.OscBank[k].Omega;
     }
-    const bool done =
-        avx2 ? RenderBlockAvx2(w, state, frames, out) : RenderBlockGeneric(w, state, frames, out);
-    if (!done)
+    const bool stepped = avx2 ? StepBlockAvx2(w, live, state.SampleRate, frames)
+                              : StepBlockGeneric(w, live, state.SampleRate, frames);
+    if (!stepped)
+        return false;
+    WaveValuesOfBlock(w, state, frames);
+    const bool summed = avx2 ? SumBlockAvx2(w, live, state.OscCount, frames, out)
+                             : SumBlockGeneric(w, live, state.OscCount, frames, out);
+    if (!summed)
         return false;
     for (int k = 0; k < live; ++k) {
         TOscillator& o = state.OscBank[k];

@@ -1,9 +1,12 @@
-// Nanoseconds per oscillator-frame of MixFrame (left and right sample) for a
-// bank of 25 oscillators of one kind.
+// Nanoseconds per oscillator-frame of MixFrame (left and right sample) and of
+// MixFrames (a run of frames into a buffer) for a bank of 25 oscillators of
+// one kind.
 
+#include "engine/block_render.h"
 #include "engine/run_preparation.h"
 #include "engine/synthesis.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <ctime>
@@ -63,6 +66,32 @@ void RunFrames(benchmark::State& bench, EngineState s) {
     bench.SetLabel(label);
 }
 
+// The same frames through MixFrames, in runs that end at the period's end.
+void RunBlocks(benchmark::State& bench, EngineState s) {
+    std::int16_t samples[2 * kFramesPerRound];
+    long long frames = 0;
+    const double start = ThreadCpuNanoseconds();
+    for (auto _ : bench) {
+        for (int done = 0; done < kFramesPerRound;) {
+            const int run = std::min(kFramesPerRound - done, s.PeriodSamples - s.SampleCounter);
+            MixFrames(s, samples + 2 * done, run);
+            done += run;
+            if (s.SampleCounter == s.PeriodSamples) {
+                s.SampleCounter = 0;
+                for (int k = 0; k < s.OscCount; ++k)
+                    s.OscBank[k].Omega =
+                        static_cast<float>(2.0 * 3.14159265358979323846 * s.OscBank[k].FreqInit);
+            }
+        }
+        benchmark::DoNotOptimize(samples);
+        frames += kFramesPerRound;
+    }
+    const double ns = ThreadCpuNanoseconds() - start;
+    char label[64];
+    std::snprintf(label, sizeof label, "%.2f ns/osc", ns / (static_cast<double>(frames) * MaxOsc));
+    bench.SetLabel(label);
+}
+
 void BM_MixFrame_FixedSine(benchmark::State& bench) {
     RunFrames(bench, BankOf25(0, false));
 }
@@ -79,11 +108,24 @@ void BM_MixFrame_White(benchmark::State& bench) {
     RunFrames(bench, BankOf25(3, false));
 }
 
+void BM_MixFrames_FixedSine(benchmark::State& bench) {
+    RunBlocks(bench, BankOf25(0, false));
+}
+void BM_MixFrames_LinearSweepSine(benchmark::State& bench) {
+    RunBlocks(bench, BankOf25(0, true));
+}
+void BM_MixFrames_Triangle(benchmark::State& bench) {
+    RunBlocks(bench, BankOf25(2, false));
+}
+
 BENCHMARK(BM_MixFrame_FixedSine);
 BENCHMARK(BM_MixFrame_LinearSweepSine);
 BENCHMARK(BM_MixFrame_Triangle);
 BENCHMARK(BM_MixFrame_Pink);
 BENCHMARK(BM_MixFrame_White);
+BENCHMARK(BM_MixFrames_FixedSine);
+BENCHMARK(BM_MixFrames_LinearSweepSine);
+BENCHMARK(BM_MixFrames_Triangle);
 
 } // namespace
 } // namespace orvane

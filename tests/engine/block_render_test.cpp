@@ -274,6 +274,28 @@ TEST(MixFrames, MatchesWithRecordsFollowingRecordZero) {
     }
 }
 
+TEST(MixFrames, MatchesWhereEstimatesDoNotDecideTheSums) {
+    // Record 1 is record 0 with the amplitude negated: their sum is what is
+    // left of the float rounding of record 0's contribution, which the ends of
+    // a sine estimate's bound nearly always round apart, so every frame takes
+    // the library sines. Loud, so that the last bits of the sums show.
+    BankMaker maker(31337);
+    for (int bank = 0; bank < 20; ++bank) {
+        EngineState s = maker.Make(bank, false);
+        s.OscCount = std::max(s.OscCount, 3);
+        s.OscBank[0].WaveIndex = 0;
+        s.OscBank[0].LeftOn = bank % 3 != 2; // both channels, left only, right only
+        s.OscBank[0].RightOn = bank % 3 != 1;
+        s.OscBank[0].AmpInit = 0x1p20f;
+        s.OscBank[1] = s.OscBank[0];
+        s.OscBank[1].AmpInit = -0x1p20f;
+        PrepareRun(s, 0.5);
+        CompareRuns(s, RandomRuns(maker, 3000), "bank " + std::to_string(bank));
+        if (HasFailure())
+            return;
+    }
+}
+
 TEST(MixFrames, MatchesAtFaultsAndNonFiniteValues) {
     BankMaker maker(5);
     const float inf = std::numeric_limits<float>::infinity();
