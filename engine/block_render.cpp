@@ -1,5 +1,6 @@
 #include "engine/block_render.h"
 
+#include "engine/arctangent_batch.h"
 #include "engine/cpu_features.h"
 #include "engine/sine_batch.h"
 #include "engine/sine_estimate.h"
@@ -91,7 +92,9 @@ void PrepareWork(const EngineState& state, BlockWork& w) {
         w.leftAmp[k] = o.LeftOn ? o.AmpInit : 0.0f;
         w.rightAmp[k] = o.RightOn ? o.AmpInit : 0.0f;
         w.inLeft[k] = known && o.LeftOn;
-        // A right amplitude of +0 adds ±0 to a sum that is never −0: nothing.
+        // The right pass adds value × 0 for a record switched off there: the
+        // value is finite (a sine, ±1, a triangle value) and the running sum
+        // is never −0, so that adds nothing and is left out.
         w.inRight[k] = known && o.RightOn;
         w.boundScale[k] = o.WaveIndex == kSineWave ? 1.0 : 0.0;
     }
@@ -168,6 +171,37 @@ bool StepBlockGeneric(BlockWork& w, int live, double rate, int frames) {
     return _mm256_movemask_pd(bad) == 0;
 }
 
+// A triangle's values over the block from its sine estimates: the
+// arctangents of a whole batch estimated at once, each used only where its
+// whole bound rounds to the same float, as TriangleFromSine rounds the library
+// arctangent (and that where it does not).
+void TriangleValues(BlockWork& w, int k, int frames) {
+    for (int first = 0; first < frames; first += kArctangentBatch) {
+        const int count = std::min(kArctangentBatch, frames - first);
+        ArctangentBatch arguments{}, arctangents;
+        float sines[kArctangentBatch];
+        for (int i = 0; i < count; ++i) {
+            double& value = w.values[k][first + i];
+            SineOfPhase sine{value, SineEstimateBound(value), w.phases[k][first + i]};
+            const double s = sines[i] = sine.AsFloat();
+            if (s == 1.0 || s == -1.0)
+                value = s; // no arctangent needed (nor possible)
+            else
+                arguments[i] = s / std::sqrt(1.0 - s * s);
+        }
+        EstimateArctangents(arguments, arctangents, count);
+        for (int i = 0; i < count; ++i) {
+            double& value = w.values[k][first + i];
+            if (sines[i] == 1.0f || sines[i] == -1.0f)
+                continue;
+            const double a = arctangents[i], bound = ArctangentEstimateBound(a);
+            const float low = static_cast<float>(kTwoOverPi * (a - bound));
+            const float high = static_cast<float>(kTwoOverPi * (a + bound));
+            value = low == high ? low : TriangleFromSine(sines[i]);
+        }
+    }
+}
+
 // The sine estimates at every phase of the block; for squares and triangles
 // the exact waveform values from them (the estimate where its bound decides
 // the float sine, the library sine elsewhere), as MixFrame finds them.
@@ -186,13 +220,14 @@ void WaveValuesOfBlock(BlockWork& w, const EngineState& state, int frames) {
             std::memcpy(&w.values[k][b * kSineBatch], sines, sizeof sines);
         }
         const std::int32_t wave = state.OscBank[k].WaveIndex;
-        if (wave != kSquareWave && wave != kTriangleWave)
-            continue;
-        for (int j = 0; j < frames; ++j) {
-            double& value = w.values[k][j];
-            SineOfPhase sine{value, SineEstimateBound(value), w.phases[k][j]};
-            const float s = sine.AsFloat();
-            value = wave == kSquareWave ? SquareFromSine(s) : TriangleFromSine(s);
+        if (wave == kTriangleWave) {
+            TriangleValues(w, k, frames);
+        } else if (wave == kSquareWave) {
+            for (int j = 0; j < frames; ++j) {
+                double& value = w.values[k][j];
+                SineOfPhase sine{value, SineEstimateBound(value), w.phases[k][j]};
+                value = SquareFromSine(sine.AsFloat());
+            }
         }
     }
 }

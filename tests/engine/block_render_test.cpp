@@ -14,6 +14,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <numbers>
 #include <optional>
 #include <random>
 #include <string>
@@ -291,6 +292,42 @@ TEST(MixFrames, MatchesWhereEstimatesDoNotDecideTheSums) {
         s.OscBank[1].AmpInit = -0x1p20f;
         PrepareRun(s, 0.5);
         CompareRuns(s, RandomRuns(maker, 3000), "bank " + std::to_string(bank));
+        if (HasFailure())
+            return;
+    }
+}
+
+// Phases whose triangle value lies so close to the midpoint between two floats
+// that no arctangent estimate within 2^-40 of the value can decide it; found
+// with the library functions the plain evaluation uses.
+std::vector<float> UndecidedTrianglePhases(int wanted) {
+    std::vector<float> phases;
+    std::mt19937 random(8);
+    std::uniform_real_distribution<float> anyPhase(0.001f, 6.28f);
+    while (static_cast<int>(phases.size()) < wanted) {
+        const float phase = anyPhase(random);
+        const double s = static_cast<float>(std::sin(static_cast<double>(phase)));
+        if (s == 1.0 || s == -1.0)
+            continue;
+        const double t = 2.0 / std::numbers::pi * std::atan(s / std::sqrt(1.0 - s * s));
+        const float f = static_cast<float>(t);
+        const float neighbour = std::nextafter(f, t > f ? std::numeric_limits<float>::infinity()
+                                                        : -std::numeric_limits<float>::infinity());
+        const double midpoint = (static_cast<double>(f) + neighbour) / 2;
+        if (std::fabs(t - midpoint) < std::fabs(t) * 0x1p-41)
+            phases.push_back(phase);
+    }
+    return phases;
+}
+
+TEST(MixFrames, MatchesWhereArctangentEstimatesDoNotDecideATriangle) {
+    // One loud triangle standing at such a phase (0 Hz): the last bit of its
+    // value shows in the sample.
+    for (const float phase : UndecidedTrianglePhases(12)) {
+        EngineState s = SeededState(1, 1, 44100);
+        s.OscBank[0] = PreparedTone(0.0f, 2, 0x1p20f);
+        s.OscBank[0].Phase = phase;
+        CompareRuns(s, {1, 5, 30}, "phase " + std::to_string(phase));
         if (HasFailure())
             return;
     }
