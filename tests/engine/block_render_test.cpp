@@ -57,8 +57,7 @@ public:
 
     // Run lengths around the block and group sizes, and long ones.
     int RunLength() {
-        return Chance(0.5) ? Pick({1, 2, 15, 16, 17, 27, 28, 29, 111, 112, 113, 224})
-                           : Int(1, 3000);
+        return Chance(0.5) ? Pick({1, 2, 7, 8, 9, 27, 28, 29, 111, 112, 113, 224}) : Int(1, 3000);
     }
 
 private:
@@ -198,8 +197,8 @@ TEST(MixFrames, MatchesThePlainEvaluationOnRandomBanks) {
             continue; // a period that cannot be prepared has nothing to play
         }
         if (bank % 3 == 1) {
-            // Loud: a sum's last float bits reach the wrapped 16-bit sample,
-            // so every rounding of the sums shows.
+            // Loud: the last float bits of a sum reach the wrapped 16-bit
+            // sample, so that a sum rounded differently shows.
             for (TOscillator& o : s.OscBank)
                 o.AmpInit *= 0x1p17f;
         }
