@@ -2,6 +2,7 @@
 // over a corpus of random banks: every sample, every fault and the state left
 // behind (records, pink rows, random source) must be identical.
 
+#include "bank_corpus.h"
 #include "engine/engine_error.h"
 #include "engine/run_preparation.h"
 #include "engine/synthesis.h"
@@ -17,70 +18,6 @@ namespace orvane {
 namespace {
 
 using namespace orvane::test;
-
-class BankMaker {
-public:
-    explicit BankMaker(std::uint64_t seed) : random_(seed) {}
-
-    // A bank as the window could make it, with now and then a record no
-    // window writes (several or no mode flags, unknown waveforms, amplitudes
-    // above 1, frequencies beyond the rate or below 0).
-    EngineState Make(std::uint64_t noiseSeed) {
-        EngineState s = SeededState(noiseSeed, Int(1, MaxOsc), Pick({8000, 22050, 44100, 96000}));
-        FillStartupBank(s.OscBank);
-        if (Chance(0.2))
-            s.OscCount = MaxOsc;
-        for (int k = 0; k < s.OscCount; ++k)
-            s.OscBank[k] = Oscillator(k, s.SampleRate);
-        s.SampleCounter = Int(0, 5000);
-        for (float& row : s.PinkRows)
-            row = Chance(0.5) ? 0.0f : static_cast<float>(Real(0, 1));
-        return s;
-    }
-
-    double Duration() { return Chance(0.1) ? Real(-1, -0.01) : Real(0.001, 1.5); }
-
-    int Int(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
-    double Real(double low, double high) {
-        return std::uniform_real_distribution<double>(low, high)(random_);
-    }
-    bool Chance(double p) { return std::bernoulli_distribution(p)(random_); }
-    int Pick(std::initializer_list<int> values) {
-        return *(values.begin() + Int(0, static_cast<int>(values.size()) - 1));
-    }
-
-private:
-    TOscillator Oscillator(int k, int rate) {
-        TOscillator o = StartupOscillator();
-        o.WaveIndex = Chance(0.05) ? Pick({-1, 5, 7}) : Int(0, 4);
-        const int mode = k == 0 ? 0 : Int(0, 2);
-        o.ModeIndependent = mode == 0;
-        o.ModeAdd = mode == 1;
-        o.ModeMultiply = mode == 2;
-        if (Chance(0.05)) {
-            o.ModeIndependent = Chance(0.5);
-            o.ModeAdd = Chance(0.5);
-            o.ModeMultiply = Chance(0.5);
-        }
-        o.LogSweep = Chance(0.3);
-        o.BiDirectional = Chance(0.3);
-        const double top = Chance(0.05) ? 3.0 * rate : rate / 2.0;
-        o.FreqInit = static_cast<float>(Real(o.LogSweep ? 1 : (Chance(0.05) ? -2000 : 0), top));
-        o.FreqFinal = Chance(0.3) ? o.FreqInit : static_cast<float>(Real(1, top));
-        o.FreqSummand = static_cast<float>(Real(-500, 500));
-        o.FreqFactor = static_cast<float>(Real(0, 4));
-        o.LeftOn = Chance(0.85);
-        o.RightOn = Chance(0.85);
-        o.PhaseDeg = static_cast<float>(Real(-360, 720));
-        const double dB = -std::floor(Real(0, 100));
-        o.AmpInit = Chance(0.1)    ? 1.0f
-                    : Chance(0.05) ? static_cast<float>(Real(-3, 3))
-                                   : static_cast<float>(std::pow(10.0, dB / 20));
-        return o;
-    }
-
-    std::mt19937_64 random_;
-};
 
 // The period handling of a looping fill: restart or reverse every sweep.
 void EndOfPeriod(EngineState& s) {
@@ -163,7 +100,7 @@ TEST(MixFrame, MatchesThePlainEvaluationOnRandomBanks) {
     BankMaker maker(20240611);
     long long frames = 0;
     for (int bank = 0; bank < 400; ++bank) {
-        EngineState s = maker.Make(1000 + bank);
+        EngineState s = maker.Make(1000 + bank, true);
         try {
             PrepareRun(s, maker.Duration());
         } catch (const MathError&) {
@@ -179,7 +116,7 @@ TEST(MixFrame, MatchesThePlainEvaluationOnRandomBanks) {
 TEST(MixFrame, MatchesOnEachWaveformAlone) {
     BankMaker maker(77);
     for (std::int32_t wave = 0; wave <= 4; ++wave) {
-        EngineState s = maker.Make(wave);
+        EngineState s = maker.Make(wave, true);
         s.OscCount = MaxOsc;
         for (int k = 0; k < MaxOsc; ++k) {
             s.OscBank[k].WaveIndex = wave;
@@ -211,7 +148,7 @@ TEST(MixFrame, MatchesAtFaultsAndNonFiniteValues) {
     };
     for (const Damage& d : damages) {
         for (int round = 0; round < 30; ++round) {
-            EngineState s = maker.Make(round);
+            EngineState s = maker.Make(round, true);
             PrepareRun(s, 0.5);
             const int victim = maker.Int(0, s.OscCount - 1);
             d.apply(s.OscBank[victim], maker.Chance(0.5) ? inf : -inf);
