@@ -1,12 +1,19 @@
 #include "engine/buffer_fill.h"
 
+#include "engine/block_render.h"
 #include "engine/engine_error.h"
 #include "engine/synthesis.h"
 #include "engine/synthesis_detail.h"
 
+#include <algorithm>
+#include <cstdint>
+
 namespace orvane {
 
 namespace {
+
+// Frames mixed at a time into a scratch run on the stack (the fill allocates nothing).
+constexpr std::int32_t kRunFrames = 1024;
 
 using synthesis_detail::kTwoPi;
 using synthesis_detail::StoreFinite;
@@ -34,21 +41,55 @@ void PutSample(std::uint8_t* at, std::int16_t sample) {
     at[1] = static_cast<std::uint8_t>(bits >> 8);
 }
 
+// Frames that may be mixed in one run from the counter on: up to the period's
+// end when it lies ahead, never past the counter's largest value (0 there).
+std::int32_t SoundingRun(const EngineState& state, std::int32_t framesLeft) {
+    std::int64_t run = framesLeft;
+    if (state.SampleCounter < state.PeriodSamples)
+        run = std::min<std::int64_t>(run, std::int64_t{state.PeriodSamples} - state.SampleCounter);
+    run = std::min<std::int64_t>(run, std::int64_t{INT32_MAX} - state.SampleCounter);
+    return static_cast<std::int32_t>(std::min<std::int64_t>(run, kRunFrames));
+}
+
+// Counts one frame on; wraps instead of overflowing on an endless run that
+// never restarts.
+void CountFrame(EngineState& state) {
+    state.SampleCounter =
+        static_cast<std::int32_t>(static_cast<std::uint32_t>(state.SampleCounter) + 1u);
+}
+
 } // namespace
 
 void FillFrames(EngineState& state, std::uint8_t* buffer, std::int32_t size, bool loopOn) {
     const std::int32_t frames = size / 4;
-    for (std::int32_t i = 0; i < frames; ++i) {
-        std::int16_t left = 0;
-        std::int16_t right = 0;
+    std::int16_t run[2 * kRunFrames];
+    std::int32_t i = 0;
+    while (i < frames) {
         if (loopOn || state.SampleCounter < state.PeriodSamples) {
-            MixFrame(state, left, right);
+            const std::int32_t n = SoundingRun(state, frames - i);
+            if (n > 0) {
+                MixFrames(state, run, n); // counts the n frames on
+                for (std::int32_t f = 0; f < n; ++f) {
+                    PutSample(buffer + 4 * (i + f), run[2 * f]);
+                    PutSample(buffer + 4 * (i + f) + 2, run[2 * f + 1]);
+                }
+                i += n;
+            } else {
+                std::int16_t left = 0;
+                std::int16_t right = 0;
+                MixFrame(state, left, right);
+                PutSample(buffer + 4 * i, left);
+                PutSample(buffer + 4 * i + 2, right);
+                CountFrame(state);
+                ++i;
+            }
+        } else {
+            // Silence after the period; the oscillators stand still.
+            PutSample(buffer + 4 * i, 0);
+            PutSample(buffer + 4 * i + 2, 0);
+            CountFrame(state);
+            ++i;
         }
-        PutSample(buffer + 4 * i, left);
-        PutSample(buffer + 4 * i + 2, right);
-        // Wraps instead of overflowing on an endless run that never restarts.
-        state.SampleCounter =
-            static_cast<std::int32_t>(static_cast<std::uint32_t>(state.SampleCounter) + 1u);
         if (state.SampleCounter == state.PeriodSamples && loopOn) {
             state.SampleCounter = 0;
             TurnOrRestartSweeps(state);

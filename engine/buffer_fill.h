@@ -8,8 +8,8 @@ namespace orvane {
 
 // Fills size bytes at buffer with 16-bit little-endian stereo frames, left
 // sample first: while loopOn or before the period's end, each frame comes from
-// MixFrame; after the end of a period without loop it is silence and the
-// oscillators stand still. SampleCounter counts every frame; at the period's
+// the synthesis (MixFrames, in runs up to the period's end); after the end of a period without loop
+// it is silence and the oscillators stand still. SampleCounter counts every frame; at the period's
 // end with loopOn it starts again from 0 and every live oscillator is turned
 // round (BiDirectional) or restarted at FreqInit. size is a whole number of
 // frames. May raise MathError from the synthesis, leaving the buffer partly

@@ -3,6 +3,7 @@
 #include "engine/synthesis.h"
 #include "engine_test_support.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -166,6 +167,22 @@ TEST(BufferFill, NegativePeriodWithoutLoopIsSilence) {
     const auto buffer = Fill(s, 1024, false);
     EXPECT_EQ(std::vector<std::uint8_t>(1024, 0), buffer);
     EXPECT_EQ(256, s.SampleCounter);
+}
+
+// An endless looping run whose period end never comes (a negative period)
+// counts past the counter's largest value by wrapping, and keeps sounding.
+TEST(BufferFill, EndlessLoopWrapsTheCounterAndKeepsSounding) {
+    EngineState s = ToneState(-5);
+    s.SampleCounter = INT32_MAX - 2;
+    EngineState twin = s;
+    const auto buffer = Fill(s, 5 * kFrameBytes, true);
+    for (std::size_t f = 0; f < 5; ++f) {
+        const std::int16_t left = MixChannel(twin, 0);
+        const std::int16_t right = MixChannel(twin, 1);
+        ASSERT_EQ(left, SampleAt(buffer, f, 0)) << f;
+        ASSERT_EQ(right, SampleAt(buffer, f, 1)) << f;
+    }
+    EXPECT_EQ(INT32_MIN + 2, s.SampleCounter);
 }
 
 TEST(BufferFill, TurningASweepFactorOfZeroIsADivisionByZero) {
