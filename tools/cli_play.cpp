@@ -5,7 +5,7 @@
 #include "engine/run_preparation.h"
 #include "files/preset_file.h"
 #include "platform/alsa_wave_out.h"
-#include "tools/cli_session.h"
+#include "tools/cli_bank.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -69,7 +69,7 @@ int RunPlay(const CliOptions& options, int argc, char** argv, std::ostream& err)
     TMemPresets& presets = MemPresets();
     double seconds = 0;
     try {
-        StartSession(options, state, presets);
+        PrepareBankAsProgram(options, state, presets);
         seconds = ReadDuration(options.duration);
     } catch (const EngineError& e) {
         err << "orvane-cli: " << e.what() << '\n';

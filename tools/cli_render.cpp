@@ -3,7 +3,7 @@
 #include "engine/run_preparation.h"
 #include "files/preset_file.h"
 #include "files/wave_export.h"
-#include "tools/cli_session.h"
+#include "tools/cli_bank.h"
 
 #include <ostream>
 #include <string>
@@ -47,7 +47,7 @@ int RunRender(const CliOptions& options, std::ostream& err, bool showProgress) {
     EngineState& state = Engine();
     TMemPresets& presets = MemPresets();
     try {
-        StartSession(options, state, presets);
+        PrepareBankAsProgram(options, state, presets);
     } catch (const EngineError& e) {
         err << "orvane-cli: " << e.what() << '\n';
         return kExitBadInput;

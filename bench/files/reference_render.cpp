@@ -8,8 +8,8 @@
 #include "engine/run_preparation.h"
 #include "engine/synthesis.h"
 #include "files/wave_export.h"
+#include "tools/cli_bank.h"
 #include "tools/cli_options.h"
-#include "tools/cli_session.h"
 
 #include <clocale>
 #include <fstream>
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         args.insert(args.end(), argv + 1, argv + argc);
         const cli::CliOptions options = cli::ParseCommandLine(args);
         EngineState& state = Engine();
-        cli::StartSession(options, state, MemPresets());
+        cli::PrepareBankAsProgram(options, state, MemPresets());
         PrepareRun(state, cli::ReadDuration(options.duration));
 
         std::ofstream out(options.output, std::ios::binary | std::ios::trunc);

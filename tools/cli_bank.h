@@ -11,7 +11,7 @@ namespace orvane::cli {
 // Brings a fresh bank and memories to where the program stands after starting
 // with the given rate in its settings, opening the preset file (if any) and
 // recalling the memory. Raises FileError or WrongFileFormat for the preset file.
-void StartSession(const CliOptions& options, EngineState& state, TMemPresets& presets);
+void PrepareBankAsProgram(const CliOptions& options, EngineState& state, TMemPresets& presets);
 
 // The duration text read as the window reads its Duration field, with the
 // locale's decimal separator. Raises ConvertError.

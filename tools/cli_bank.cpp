@@ -1,4 +1,4 @@
-#include "tools/cli_session.h"
+#include "tools/cli_bank.h"
 
 #include "engine/number_text.h"
 #include "files/preset_file.h"
@@ -7,7 +7,7 @@
 
 namespace orvane::cli {
 
-void StartSession(const CliOptions& options, EngineState& state, TMemPresets& presets) {
+void PrepareBankAsProgram(const CliOptions& options, EngineState& state, TMemPresets& presets) {
     // The settings dialog's creation: the stored rate, the start-up bank and
     // its copies in the four memories.
     state.SampleRate = options.sampleRate;
