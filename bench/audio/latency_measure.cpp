@@ -129,6 +129,43 @@ void PrintSpread(const char* what, const Spread& s) {
                 what, s.intervals, s.mean, s.sd, s.p99, s.worst, s.within2ms);
 }
 
+// The sink's recording against the fill, frame by frame. The sound server
+// plays silence where the stream ran dry, and through its ALSA plugin such an
+// underrun does not reach the device thread's count, so silent runs inside the
+// recording are counted here: a gap is a run of silent frames the fill does
+// not have at that point.
+struct SinkComparison {
+    bool identical = false; // every filled frame arrived, in order, gaps aside
+    std::size_t gaps = 0;
+    std::size_t gapFrames = 0;
+};
+
+SinkComparison CompareWithGaps(const std::uint8_t* captured, std::size_t capturedFrames,
+                               const std::uint8_t* filled, std::size_t filledFrames) {
+    constexpr std::size_t kFrame = 4;
+    static constexpr std::uint8_t kSilence[kFrame] = {};
+    SinkComparison c;
+    std::size_t i = 0; // filled frame
+    std::size_t j = 0; // captured frame
+    while (i < filledFrames && j < capturedFrames) {
+        if (std::memcmp(filled + i * kFrame, captured + j * kFrame, kFrame) == 0) {
+            ++i;
+            ++j;
+            continue;
+        }
+        if (std::memcmp(captured + j * kFrame, kSilence, kFrame) != 0) {
+            return c; // a frame that was never filled
+        }
+        ++c.gaps;
+        while (j < capturedFrames && std::memcmp(captured + j * kFrame, kSilence, kFrame) == 0) {
+            ++c.gapFrames;
+            ++j;
+        }
+    }
+    c.identical = i == filledFrames && j == capturedFrames;
+    return c;
+}
+
 double ProcessCpuSeconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -183,11 +220,13 @@ bool Measure(const Config& c, double seconds) {
         return false;
     }
     AlsaWaveOut::StreamStats stats;
+    std::size_t doneAtStats = 0; // buffers returned when the statistics were taken
     // Timers of this measurement only: they die with it.
     QTimer stopTimer;
     stopTimer.setSingleShot(true);
     QObject::connect(&stopTimer, &QTimer::timeout, [&] {
         service.alsa.Statistics(out.WaveHandle, stats);
+        doneAtStats = service.Stamps().size();
         out.StopGracefully();
     });
     stopTimer.start(static_cast<int>(seconds * 1000));
@@ -241,6 +280,12 @@ bool Measure(const Config& c, double seconds) {
     while (trailing > a + 4 && std::memcmp(captured.data() + trailing - 4, "\0\0\0\0", 4) == 0) {
         trailing -= 4;
     }
+    std::size_t filledEnd = filled.size();
+    while (filledEnd > b + 4 && std::memcmp(filled.data() + filledEnd - 4, "\0\0\0\0", 4) == 0) {
+        filledEnd -= 4;
+    }
+    const SinkComparison sink = CompareWithGaps(captured.data() + a, (trailing - a) / 4,
+                                                filled.data() + b, (filledEnd - b) / 4);
 
     std::printf("%d buffers x %d bytes at %d Hz, %.0f s (ideal period %.3f ms)\n", c.buffers,
                 c.bufferBytes, c.rate, seconds, period);
@@ -251,6 +296,11 @@ bool Measure(const Config& c, double seconds) {
                 stats.threadCpuSeconds, 100.0 * stats.threadCpuSeconds / seconds,
                 static_cast<unsigned long long>(stats.wakeups), stats.wakeups / seconds,
                 100.0 * cpuProcess / seconds);
+    if (doneAtStats > 0) {
+        const double done = static_cast<double>(doneAtStats);
+        std::printf("  per returned buffer: %.1f us of device thread CPU, %.2f wakeups\n",
+                    1e6 * stats.threadCpuSeconds / done, static_cast<double>(stats.wakeups) / done);
+    }
     std::printf("  underruns: %llu; device buffer %llu frames, period %llu frames, "
                 "pause in the device: %s\n",
                 static_cast<unsigned long long>(stats.underruns),
@@ -260,6 +310,10 @@ bool Measure(const Config& c, double seconds) {
     std::printf("  sink: %zu sounding bytes of %zu filled; identical to the fill: %s\n",
                 trailing - a, filled.size() - b,
                 identical && trailing - a == filled.size() - b ? "yes" : "NO");
+    std::printf("  sink against the fill, silent gaps aside: %s; gaps in the sink: %zu "
+                "(%zu frames, %.1f ms)\n",
+                sink.identical ? "every frame, in order" : "DIFFERENT", sink.gaps, sink.gapFrames,
+                1000.0 * static_cast<double>(sink.gapFrames) / c.rate);
     return true;
 }
 
