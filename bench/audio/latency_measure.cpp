@@ -4,8 +4,10 @@
 // per second of sound, underruns, and whether the sink received exactly the
 // frames that were filled. Not a test: run it by hand.
 //
-//   orvane_audio_latency [--seconds N] [--rate 22050|96000]
-//   (60 s per configuration unless told otherwise; both configurations)
+//   orvane_audio_latency [--seconds N] [--rate 22050|96000] [--late-ms M]
+//   (60 s per configuration unless told otherwise; both configurations;
+//   --late-ms: once, two seconds in, the owner takes M ms for one fill, so
+//   that the device runs dry and has to start again)
 #include "audio/AudioIO.h"
 #include "engine/buffer_fill.h"
 #include "engine/run_preparation.h"
@@ -20,6 +22,7 @@
 #include <cstdio>
 #include <cstring>
 #include <sys/resource.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -173,7 +176,7 @@ double ProcessCpuSeconds() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
-bool Measure(const Config& c, double seconds) {
+bool Measure(const Config& c, double seconds, double lateMs) {
     test::HeadlessSoundServer server;
     if (!server.Start(c.rate)) {
         std::printf("sound server: %s\n", server.Error().c_str());
@@ -196,6 +199,9 @@ bool Measure(const Config& c, double seconds) {
     filled.reserve(static_cast<std::size_t>((seconds + 2) * c.rate * 4) + c.bufferBytes * 8);
     int fills = 0;
     out.OnFillBuffer = [&](std::uint8_t* buffer, std::int32_t& size) {
+        if (lateMs > 0 && fills == static_cast<int>(2.0 * c.rate * 4 / c.bufferBytes)) {
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(lateMs));
+        }
         if (fills++ >= c.buffers) {
             doneTimes.push_back(Clock::now()); // a notification brought this fill
         }
@@ -327,6 +333,12 @@ int main(int argc, char** argv) {
             seconds = std::atof(argv[i + 1]);
         }
     }
+    double lateMs = 0;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--late-ms") == 0) {
+            lateMs = std::atof(argv[i + 1]);
+        }
+    }
     int only = 0; // --rate R: only the configuration at that rate
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--rate") == 0) {
@@ -336,7 +348,7 @@ int main(int argc, char** argv) {
     bool ok = true;
     for (const Config& c : {Config{22050, 4, 16384}, Config{96000, 2, 4096}}) {
         if (only == 0 || only == c.rate) {
-            ok = Measure(c, seconds) && ok;
+            ok = Measure(c, seconds, lateMs) && ok;
         }
     }
     return ok ? 0 : 1;
