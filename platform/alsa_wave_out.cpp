@@ -64,6 +64,7 @@ snd_pcm_format_t PcmFormat(const WaveFormat& format) {
 class AlsaWaveOut::Stream {
 public:
     static constexpr int kMaxQueued = 64;
+    static constexpr unsigned kMaxPeriodUs = 5000;
 
     Stream(WaveOutHandle handle, std::string pcmName, const WaveFormat& format,
            WaveNotifyTarget& target, const Options& options)
@@ -216,7 +217,10 @@ private:
         unsigned bufferUs = options_.deviceBufferMs * 1000;
         int dir = 0;
         snd_pcm_hw_params_set_buffer_time_near(pcm_, hw, &bufferUs, &dir);
-        unsigned periodUs = bufferUs / 8;
+        // Short periods: a sound server's stream that ran dry starts again only
+        // once it holds a period, and a client with few short buffers never
+        // queues more than that, so with long periods its stream would hang.
+        unsigned periodUs = std::min(bufferUs / 8, kMaxPeriodUs);
         dir = 0;
         snd_pcm_hw_params_set_period_time_near(pcm_, hw, &periodUs, &dir);
         if ((err = snd_pcm_hw_params(pcm_, hw)) < 0) {
