@@ -40,12 +40,7 @@ TfrmSettings::TfrmSettings(SettingsHost& host, EngineState& engine, SettingsKey 
     Button1->setFocus();
 
     // F1 anywhere in the dialog shows its help topic.
-    auto* help = new QAction(this);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    help->setShortcutContext(Qt::WindowShortcut);
-    addAction(help);
-    connect(help, &QAction::triggered, this,
-            [this] { Guarded(this, [this] { HelpButtonClick(); }); });
+    AddGuardedShortcut(this, QKeySequence(Qt::Key_F1), [this] { HelpButtonClick(); });
 
     // Only the user's choice is a change; selections made by the program are not.
     connect(cboFsList, &QComboBox::activated, this,

@@ -61,12 +61,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize); // not resizable
 
-    auto* help = new QAction(this);
-    help->setShortcut(QKeySequence(Qt::Key_F1));
-    help->setShortcutContext(Qt::WindowShortcut);
-    addAction(help);
-    connect(help, &QAction::triggered, this,
-            [this] { Guarded(this, [this] { HelpButtonClick(); }); });
+    AddGuardedShortcut(this, QKeySequence(Qt::Key_F1), [this] { HelpButtonClick(); });
     connect(HelpButton, &QPushButton::clicked, this,
             [this] { Guarded(this, [this] { HelpButtonClick(); }); });
     connect(OKButton, &QPushButton::clicked, this, [this] { close(); });

@@ -7,7 +7,9 @@
 
 #include "resources/interface_texts.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QKeySequence>
 #include <QMessageBox>
 #include <QString>
 #include <exception>
@@ -48,6 +50,19 @@ template <class F> bool Guarded(QWidget* parent, F&& f) noexcept {
         // Showing the message failed too (out of memory): nothing more to do.
     }
     return false;
+}
+
+// A shortcut anywhere in `window` (F1 for its help, say) whose handler runs
+// inside the guard.
+template <class F>
+QAction* AddGuardedShortcut(QWidget* window, const QKeySequence& key, F handler) {
+    auto* action = new QAction(window);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    window->addAction(action);
+    QObject::connect(action, &QAction::triggered, window,
+                     [window, handler] { Guarded(window, handler); });
+    return action;
 }
 
 // The application object of the program. Its notify is the safety net behind
