@@ -3,6 +3,7 @@
 #include "platform/fake_wave_out.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace orvane {
 namespace {
@@ -33,6 +34,11 @@ struct SizeCase {
     std::int32_t effective;
     std::uint16_t blockAlign;
 };
+
+// Describes the case in test listings instead of dumping its bytes.
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << (c.stereo ? "stereo " : "mono ") << c.bits << " bits, size " << c.assigned;
+}
 
 class BufferSizeRounding : public ::testing::TestWithParam<SizeCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <vector>
 
 namespace orvane::test {
@@ -206,6 +207,12 @@ struct ResultCase {
     int bufferSize;
     bool expected;
 };
+
+// Describes the case in test listings instead of dumping its bytes.
+void PrintTo(const ResultCase& c, std::ostream* os) {
+    *os << "counter " << c.counter << ", period " << c.period << (c.loopNow ? ", loop" : "")
+        << ", ring " << c.numBuffers << " x " << c.bufferSize;
+}
 
 class BufferFillResult : public ::testing::TestWithParam<ResultCase> {};
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 
@@ -81,6 +82,11 @@ struct NameCase {
     std::string stored; // the bytes in the memory
     std::string shown;  // read back as UTF-8
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class MemoryNames : public ::testing::TestWithParam<NameCase> {};
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -117,6 +118,11 @@ struct RefusedCase {
     const char* label;
     std::vector<std::uint8_t> (*make)();
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const RefusedCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 std::vector<std::uint8_t> GoodFile() {
     const PresetFileBytes b = BuildPresetFile(PatternedPresets());

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <poll.h>
 #include <pty.h>
 #include <string>
@@ -156,6 +157,11 @@ struct FailureCase {
     int exitCode;
     const char* message; // a part of the one line on stderr
 };
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class OrvaneCliFailures : public OrvaneCli, public ::testing::WithParamInterface<FailureCase> {};
 

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace orvane {
 namespace {
@@ -19,6 +20,7 @@ struct TopicCase {
     const char* mustContain;
 };
 
+// Names the case in test listings instead of dumping its bytes.
 void PrintTo(const TopicCase& c, std::ostream* os) {
     *os << "topic " << c.topic << ": " << c.mustContain;
 }

@@ -26,6 +26,11 @@ struct CommandLineCase {
     bool wrongFormat; // "Wrong file format" is shown
 };
 
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const CommandLineCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class CommandLine : public ::testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(CommandLine, LoadsOnlyAnExistingFileContainingDotOrv) {
