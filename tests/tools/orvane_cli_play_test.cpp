@@ -1,5 +1,5 @@
+#include "headless_sound_server.h"
 #include "tests/files/temp_folder.h"
-#include "tests/tools/pulse_capture.h"
 #include "tests/tools/run_process.h"
 
 #include <chrono>
@@ -10,7 +10,7 @@
 namespace orvane {
 namespace {
 
-using test::PulseCapture;
+using test::HeadlessSoundServer;
 using test::TempFolder;
 
 const std::string kCli = ORVANE_CLI_PATH;
@@ -20,15 +20,13 @@ const std::string kCli = ORVANE_CLI_PATH;
 class OrvaneCliPlay : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!PulseCapture::Available())
-            GTEST_SKIP() << "pulseaudio is not installed";
-        ASSERT_TRUE(capture.Start(22050)) << test::ReadText(server / "server.log");
+        ASSERT_TRUE(capture.Start(22050))
+            << "The headless sound server could not start: " << capture.Error();
     }
 
-    TempFolder server;
     TempFolder files;
     TempFolder logs;
-    PulseCapture capture{server.Path()};
+    HeadlessSoundServer capture;
 };
 
 TEST_F(OrvaneCliPlay, PlaysThePeriodOnceAndEndsByItself) {
