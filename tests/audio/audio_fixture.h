@@ -58,6 +58,19 @@ protected:
         }
     }
 
+    // A tone shorter than the ring: the last slot is not filled at the start.
+    // Once the three filled buffers are back the component closes, and the
+    // device refuses while the unfilled slot still plays.
+    void PlayTheFilledBuffersOfAToneShorterThanTheRing() {
+        fill = [](int n, std::uint8_t*, std::int32_t&) { return n < 3; };
+        ASSERT_TRUE(out->Start());
+        Deliver();
+        for (int i = 0; i < 3; ++i) {
+            fake.PlayNext();
+            Deliver();
+        }
+    }
+
     FakeWaveOut fake;
     std::unique_ptr<TAudioOut> out;
     std::function<bool(int n, std::uint8_t* buffer, std::int32_t& size)> fill;

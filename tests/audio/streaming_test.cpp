@@ -274,14 +274,7 @@ TEST_F(Streaming, ElapsedTimeIsZeroWhileIdleAndCountsPlayedFrames) {
 }
 
 TEST_F(Streaming, ACloseRefusedForAQueuedBufferEndsAtThatBuffersReturn) {
-    // A tone shorter than the ring: the last slot is not filled at the start.
-    fill = [](int n, std::uint8_t*, std::int32_t&) { return n < 3; };
-    ASSERT_TRUE(out->Start());
-    Deliver();
-    for (int i = 0; i < 3; ++i) {
-        fake.PlayNext();
-        Deliver();
-    }
+    ASSERT_NO_FATAL_FAILURE(PlayTheFilledBuffersOfAToneShorterThanTheRing());
     // Counted buffers are back, so the component closed; the device refused.
     EXPECT_FALSE(out->Active);
     EXPECT_FALSE(out->DeviceOpen());
@@ -404,13 +397,7 @@ TEST_F(Streaming, DestroyingAnActiveComponentStopsTheDeviceFirst) {
 }
 
 TEST_F(Streaming, DestroyingAfterARefusedCloseEndsTheLingeringBuffer) {
-    fill = [](int n, std::uint8_t*, std::int32_t&) { return n < 3; };
-    ASSERT_TRUE(out->Start());
-    Deliver();
-    for (int i = 0; i < 3; ++i) {
-        fake.PlayNext();
-        Deliver();
-    }
+    ASSERT_NO_FATAL_FAILURE(PlayTheFilledBuffersOfAToneShorterThanTheRing());
     ASSERT_EQ(1, fake.OpenStreams());
     out.reset();
     EXPECT_EQ(0, fake.OpenStreams());
