@@ -277,6 +277,17 @@ bool SumBlockGeneric(BlockWork& w, int live, std::int32_t count, int frames, std
 // ends of each estimate's bound. A frame where the two ends give different
 // floats anywhere is summed again by ExactSums. False where a sample would
 // fault.
+// Adds both ends of an estimate's bounds to four channel sums, each rounded
+// to float; a lane whose two ends round apart is marked undecided. The sum
+// goes on from the lower end, which is the exact value wherever decided.
+[[gnu::target("avx2")]] inline void AddBoundedAvx2(__m256d& sum, __m128& undecided, __m256d low,
+                                                   __m256d high, __m256d amp) {
+    const __m128 a = _mm256_cvtpd_ps(_mm256_add_pd(sum, _mm256_mul_pd(low, amp)));
+    const __m128 b = _mm256_cvtpd_ps(_mm256_add_pd(sum, _mm256_mul_pd(high, amp)));
+    undecided = _mm_or_ps(undecided, _mm_cmp_ps(a, b, _CMP_NEQ_UQ));
+    sum = _mm256_cvtps_pd(a);
+}
+
 [[gnu::target("avx2")]] bool SumBlockAvx2(BlockWork& w, int live, std::int32_t count, int frames,
                                           std::int16_t* out) {
     const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL)),
@@ -302,22 +313,10 @@ bool SumBlockGeneric(BlockWork& w, int live, std::int32_t count, int frames, std
                     _mm256_add_pd(_mm256_mul_pd(_mm256_and_pd(value, magnitude), relative), tiny),
                     scale);
                 const __m256d low = _mm256_sub_pd(value, bound), high = _mm256_add_pd(value, bound);
-                if (inLeft) {
-                    const __m128 a =
-                        _mm256_cvtpd_ps(_mm256_add_pd(left[p], _mm256_mul_pd(low, leftAmp)));
-                    const __m128 b =
-                        _mm256_cvtpd_ps(_mm256_add_pd(left[p], _mm256_mul_pd(high, leftAmp)));
-                    undecided[p] = _mm_or_ps(undecided[p], _mm_cmp_ps(a, b, _CMP_NEQ_UQ));
-                    left[p] = _mm256_cvtps_pd(a);
-                }
-                if (inRight) {
-                    const __m128 a =
-                        _mm256_cvtpd_ps(_mm256_add_pd(right[p], _mm256_mul_pd(low, rightAmp)));
-                    const __m128 b =
-                        _mm256_cvtpd_ps(_mm256_add_pd(right[p], _mm256_mul_pd(high, rightAmp)));
-                    undecided[p] = _mm_or_ps(undecided[p], _mm_cmp_ps(a, b, _CMP_NEQ_UQ));
-                    right[p] = _mm256_cvtps_pd(a);
-                }
+                if (inLeft)
+                    AddBoundedAvx2(left[p], undecided[p], low, high, leftAmp);
+                if (inRight)
+                    AddBoundedAvx2(right[p], undecided[p], low, high, rightAmp);
             }
         }
         const int used = std::min(kGroupFrames, frames - g);
