@@ -60,8 +60,12 @@ void CountFrame(EngineState& state) {
 
 } // namespace
 
-void FillFrames(EngineState& state, std::uint8_t* buffer, std::int32_t size, bool loopOn) {
+void FillFrames(EngineState& state, std::uint8_t* buffer, std::int32_t& size, bool loopOn) {
     const std::int32_t frames = size / 4;
+    // Without loop a period of frames is played once, up to its last frame:
+    // the fill that reaches the end plays up to there, later fills play nothing.
+    const bool playsOnce = !loopOn && state.PeriodSamples > 0;
+    const bool pastTheEnd = playsOnce && state.SampleCounter >= state.PeriodSamples;
     std::int16_t run[2 * kRunFrames];
     std::int32_t i = 0;
     while (i < frames) {
@@ -90,10 +94,19 @@ void FillFrames(EngineState& state, std::uint8_t* buffer, std::int32_t size, boo
             CountFrame(state);
             ++i;
         }
-        if (state.SampleCounter == state.PeriodSamples && loopOn) {
-            state.SampleCounter = 0;
-            TurnOrRestartSweeps(state);
+        if (state.SampleCounter == state.PeriodSamples) {
+            if (loopOn) {
+                state.SampleCounter = 0;
+                TurnOrRestartSweeps(state);
+            } else if (playsOnce && !pastTheEnd) {
+                std::fill(buffer + 4 * i, buffer + 4 * frames, std::uint8_t{0});
+                size = 4 * i;
+                return;
+            }
         }
+    }
+    if (pastTheEnd) {
+        size = 0;
     }
 }
 
@@ -104,6 +117,12 @@ bool FillResult(const EngineState& state, bool loopNow, int numBuffers, int buff
     if (loopNow) {
         return true;
     }
+    // A period played once: the fill that reached its end is played, no later
+    // one (those have counted on past the end).
+    if (state.PeriodSamples > 0) {
+        return state.SampleCounter == state.PeriodSamples;
+    }
+    // No period at all (a negative length): silence for one round of the ring.
     // In 64 bits: the frames counted may take more bytes than 32 bits hold.
     return static_cast<std::int64_t>(numBuffers) * bufferSize >
            4 * static_cast<std::int64_t>(state.SampleCounter);

@@ -144,20 +144,21 @@ TEST_F(AlsaPlayback, ATonePlayedOnceReachesTheSinkByteForByte) {
     Flush();
     const Frames want = Sounding(ToFrames(expected));
     const Frames got = Sounding(ToFrames(Server().Captured()));
-    // The fill that passes the end is not played: the tone ends with the
-    // last whole buffer before it.
-    ASSERT_EQ(10u * 1024u, want.size());
+    // The period is played to its last frame, the buffer that reaches its end
+    // cut there; nothing follows.
+    ASSERT_EQ(11025u, ToFrames(expected).size());
     EXPECT_EQ(want.size(), got.size());
     EXPECT_TRUE(want == got) << "the recorded frames differ from the filled ones";
 }
 
 TEST_F(AlsaPlayback, AToneShorterThanTheRingPlaysAndTheDeviceReallyCloses) {
-    PrepareRun(state, 1500.0 / kRate); // the last start-up slot is not filled
+    PrepareRun(state, 1500.0 / kRate); // ends in the second start-up slot
     Server().ClearCaptured();
     ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
-    EXPECT_EQ(3, out->FilledBuffers);
+    EXPECT_EQ(2, out->FilledBuffers);
     ASSERT_TRUE(WaitForStop());
     Flush();
+    ASSERT_EQ(1500u, ToFrames(expected).size()) << "the slots after the end play nothing";
     const Frames want = Sounding(ToFrames(expected));
     EXPECT_EQ(want, Sounding(ToFrames(Server().Captured())));
     EXPECT_GE(want.size(), 1490u);

@@ -3,6 +3,7 @@
 #include "engine/synthesis.h"
 #include "engine_test_support.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -27,9 +28,17 @@ EngineState ToneState(std::int32_t period) {
     return s;
 }
 
+// The bytes a fill of `bytes` gives to be played (the buffer up to the size it
+// leaves); the bytes after them must have been zeroed.
 std::vector<std::uint8_t> Fill(EngineState& s, std::int32_t bytes, bool loopOn) {
     std::vector<std::uint8_t> buffer(bytes, 0xAA);
-    FillFrames(s, buffer.data(), bytes, loopOn);
+    std::int32_t size = bytes;
+    FillFrames(s, buffer.data(), size, loopOn);
+    EXPECT_TRUE(size >= 0 && size <= bytes) << size;
+    EXPECT_TRUE(std::all_of(buffer.begin() + size, buffer.end(), [](std::uint8_t b) {
+        return b == 0;
+    })) << "the rest of the buffer is zeroed";
+    buffer.resize(size);
     return buffer;
 }
 
@@ -47,36 +56,80 @@ TEST(BufferFill, FramesAreLeftThenRightMixedSamplesLittleEndian) {
     EXPECT_NE(0, SampleAt(buffer, 10, 0)) << "a sine is heard";
 }
 
-// Loop off, a period of 1000 frames, 4 buffers of 16384 bytes.
-TEST(BufferFill, LoopOffPlaysThePeriodOnceThenSilenceUntilTheRingIsFull) {
+// Loop off, a period of 1000 frames, 4 buffers of 16384 bytes: the first fill
+// plays exactly the period, every later one nothing.
+TEST(BufferFill, LoopOffPlaysExactlyThePeriodThenNothing) {
     EngineState s = ToneState(1000);
     EngineState twin = s;
     std::vector<bool> results;
+    std::vector<std::size_t> played;
     std::vector<std::int32_t> counters;
     std::vector<std::uint8_t> first;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 4; ++i) {
         const auto buffer = Fill(s, 16384, false);
-        if (i == 0) {
+        if (i == 0)
             first = buffer;
-        } else {
-            EXPECT_EQ(std::vector<std::uint8_t>(16384, 0), buffer) << "fill " << i;
-        }
+        played.push_back(buffer.size());
         results.push_back(FillResult(s, false, 4, 16384));
         counters.push_back(s.SampleCounter);
     }
-    EXPECT_EQ((std::vector<bool>{true, true, true, false, false}), results);
-    EXPECT_EQ((std::vector<std::int32_t>{4096, 8192, 12288, 16384, 20480}), counters);
+    EXPECT_EQ((std::vector<bool>{true, false, false, false}), results);
+    EXPECT_EQ((std::vector<std::size_t>{4000, 0, 0, 0}), played);
+    EXPECT_EQ((std::vector<std::int32_t>{1000, 5096, 9192, 13288}), counters)
+        << "the counter stops at the end, then counts on";
     for (std::size_t f = 0; f < 1000; ++f) {
         ASSERT_EQ(MixChannel(twin, 0), SampleAt(first, f, 0));
         ASSERT_EQ(MixChannel(twin, 1), SampleAt(first, f, 1));
     }
-    for (std::size_t f = 1000; f < 4096; ++f) {
-        ASSERT_EQ(0, SampleAt(first, f, 0));
-        ASSERT_EQ(0, SampleAt(first, f, 1));
-    }
     // After the end the oscillators stand still.
     EXPECT_EQ(twin.OscBank[0].Phase, s.OscBank[0].Phase);
 }
+
+struct PlayOnceCase {
+    std::int32_t period;
+    std::int32_t bufferBytes;
+    std::vector<std::int32_t> playedSizes; // of the fills that return true
+};
+
+void PrintTo(const PlayOnceCase& c, std::ostream* os) {
+    *os << "period " << c.period << ", buffers of " << c.bufferBytes << " bytes";
+}
+
+class BufferFillPlayOnce : public ::testing::TestWithParam<PlayOnceCase> {};
+
+// Without loop, the fills that are played hold exactly the period's frames, in
+// order, the last one cut at the period's end; the fill after it is not played.
+TEST_P(BufferFillPlayOnce, PlaysExactlyThePeriodAndThenEnds) {
+    const PlayOnceCase c = GetParam();
+    EngineState s = ToneState(c.period);
+    EngineState twin = s;
+    std::vector<std::int32_t> sizes;
+    std::vector<std::uint8_t> stream;
+    for (int i = 0; i < 64; ++i) {
+        const auto buffer = Fill(s, c.bufferBytes, false);
+        if (!FillResult(s, false, 4, c.bufferBytes)) {
+            EXPECT_TRUE(buffer.empty()) << "a fill that is not played has nothing to play";
+            break;
+        }
+        sizes.push_back(static_cast<std::int32_t>(buffer.size()));
+        stream.insert(stream.end(), buffer.begin(), buffer.end());
+    }
+    EXPECT_EQ(c.playedSizes, sizes);
+    ASSERT_EQ(static_cast<std::size_t>(c.period) * kFrameBytes, stream.size());
+    for (std::size_t f = 0; f < static_cast<std::size_t>(c.period); ++f) {
+        ASSERT_EQ(MixChannel(twin, 0), SampleAt(stream, f, 0)) << f;
+        ASSERT_EQ(MixChannel(twin, 1), SampleAt(stream, f, 1)) << f;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BufferFillPlayOnce,
+    ::testing::Values(PlayOnceCase{2, 16384, {8}},                   // the shortest period
+                      PlayOnceCase{1000, 16384, {4000}},             // shorter than one buffer
+                      PlayOnceCase{2 * 4096, 16384, {16384, 16384}}, // ends with a buffer
+                      PlayOnceCase{
+                          3 * 4096 + 10, 16384, {16384, 16384, 16384, 40}}, // beyond the ring
+                      PlayOnceCase{22050, 65536, {65536, 22664}})); // a 1 s tone at 22050 Hz
 
 TEST(BufferFill, LoopOnRestartsInsideABufferAndTheNextFrameBelongsToTheNewPeriod) {
     // A linear sweep up from 1000 Hz; the period ends at frame 1500 of 4096.
@@ -136,24 +189,10 @@ TEST(BufferFill, RestartReadsFreqInitAfreshAndTouchesOnlyLiveOscillators) {
     EXPECT_EQ(1.0f, s.OscBank[1].Omega);
 }
 
-TEST(BufferFill, LoopOffLongToneEndsAtTheFirstFillPastTheEndOnceTheRingWasFilled) {
-    EngineState s = ToneState(3 * 4096 + 10); // ends inside the fourth buffer of 4
-    std::vector<bool> results;
-    for (int i = 0; i < 4; ++i) {
-        Fill(s, 16384, false);
-        results.push_back(FillResult(s, false, 4, 16384));
-    }
-    EXPECT_EQ((std::vector<bool>{true, true, true, false}), results);
-
-    EngineState early = ToneState(4096 + 10); // ends inside the second buffer of 4
-    Fill(early, 16384, false);
-    Fill(early, 16384, false);
-    EXPECT_TRUE(FillResult(early, false, 4, 16384)) << "the ring has not been filled once";
-}
-
 TEST(BufferFill, LoopSwitchedOnPastTheEndRunsOnWithoutRestart) {
     EngineState s = ToneState(100);
-    Fill(s, 200 * kFrameBytes, false); // 100 frames of tone, 100 of silence
+    EXPECT_EQ(100u * kFrameBytes, Fill(s, 200 * kFrameBytes, false).size()); // the period
+    EXPECT_TRUE(Fill(s, 100 * kFrameBytes, false).empty()); // past the end: nothing
     EXPECT_EQ(200, s.SampleCounter);
     const float omega = s.OscBank[0].Omega;
     const auto buffer = Fill(s, 100 * kFrameBytes, true);
@@ -166,7 +205,7 @@ TEST(BufferFill, LoopSwitchedOnPastTheEndRunsOnWithoutRestart) {
 TEST(BufferFill, NegativePeriodWithoutLoopIsSilence) {
     EngineState s = ToneState(-5);
     const auto buffer = Fill(s, 1024, false);
-    EXPECT_EQ(std::vector<std::uint8_t>(1024, 0), buffer);
+    EXPECT_EQ(std::vector<std::uint8_t>(1024, 0), buffer) << "the full size of silence";
     EXPECT_EQ(256, s.SampleCounter);
 }
 
@@ -191,8 +230,9 @@ TEST(BufferFill, TurningASweepFactorOfZeroIsADivisionByZero) {
     s.OscBank[0].BiDirectional = true;
     s.OscBank[0].SweepMul = 0.0f;
     std::vector<std::uint8_t> buffer(4);
+    std::int32_t size = 4;
     try {
-        FillFrames(s, buffer.data(), 4, true);
+        FillFrames(s, buffer.data(), size, true);
         FAIL() << "no error";
     } catch (const MathError& e) {
         EXPECT_STREQ(kDivisionByZero, e.what());
@@ -228,13 +268,16 @@ INSTANTIATE_TEST_SUITE_P(
     Table, BufferFillResult,
     ::testing::Values(ResultCase{999, 1000, false, 4, 16384, true},   // before the end
                       ResultCase{1000, 1000, true, 4, 16384, true},   // loop on
-                      ResultCase{16383, 1000, false, 4, 16384, true}, // 65532 < 65536
-                      ResultCase{16384, 1000, false, 4, 16384, false},
-                      ResultCase{2048, 1000, false, 2, 4096, false},
-                      ResultCase{2047, 1000, false, 2, 4096, true},
+                      ResultCase{1000, 1000, false, 4, 16384, true},  // the fill reached the end
+                      ResultCase{1001, 1000, false, 4, 16384, false}, // past it, ring not full
+                      ResultCase{2000000000, 1000, false, 4, 64536, false},
+                      // A period of no frames: silence for one round of the ring.
                       ResultCase{0, -5, false, 2, 4096, true},
+                      ResultCase{2047, -5, false, 2, 4096, true}, // 8188 < 8192
+                      ResultCase{2048, -5, false, 2, 4096, false},
+                      ResultCase{2048, -5, true, 2, 4096, true},
                       // 4 × counter beyond 32 bits: still compared exactly
-                      ResultCase{2000000000, 1000, false, 4, 64536, false}));
+                      ResultCase{2000000000, -5, false, 4, 64536, false}));
 
 } // namespace
 } // namespace orvane::test

@@ -4,6 +4,7 @@
 #include "ui/circle_shape.h"
 
 #include <QAction>
+#include <QCheckBox>
 
 namespace orvane::testing {
 namespace {
@@ -60,6 +61,26 @@ TEST_F(Transport, OnPlaysTheBankAndOffStopsIt) {
     EXPECT_EQ(Led(), kMaroon);
     EXPECT_TRUE(OscillatorControlsEnabled());
     EXPECT_EQ(QApplication::focusWidget(), program.Find("btnON"));
+    EXPECT_TRUE(program.messages.Texts().isEmpty());
+}
+
+// Without loop a 1 s tone at 22050 Hz is heard for exactly 1 s: the buffer
+// that reaches the period's end is played up to there, then the stream ends.
+TEST_F(Transport, WithoutLoopThePeriodIsPlayedToItsEndAndTheStreamEnds) {
+    program.Find<QCheckBox>("Loop")->setChecked(false);
+    std::vector<std::uint8_t> played;
+    program.fake.OnPlay = [&](const WaveHeader& header) {
+        played.insert(played.end(), header.data, header.data + header.bufferLength);
+    };
+    Click("btnON");
+    for (int i = 0; i < 20 && program.fake.PlayNext(); ++i)
+        Settle();
+    Settle();
+    EXPECT_EQ(program.fake.OpenStreams(), 0) << "the stream ended by itself";
+    EXPECT_EQ(Led(), kMaroon);
+    ASSERT_EQ(played.size(), 4u * 22050u);
+    // The last frame of the period is tone (three sines at 1000 Hz, in step).
+    EXPECT_NE(played[played.size() - 2] | played[played.size() - 1], 0);
     EXPECT_TRUE(program.messages.Texts().isEmpty());
 }
 
