@@ -3,6 +3,7 @@
 #include "engine/oscillator_bank.h"
 #include "files/memory_presets.h"
 #include "settings/settings_host.h"
+#include "ui/error_guard.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -110,7 +111,8 @@ private:
     void BuildDeviceList();
     void ShowOscillator(int k);
     void SetLedColor(const QColor& color);
-    template <class F> void Handle(F handler);
+    // Runs a handler inside the general error display.
+    template <class F> void Handle(F handler) { Guarded(this, handler); }
 
     std::unique_ptr<Ui::TGenerator> ui;
     WaveOutService& FWaveOut;
