@@ -130,18 +130,19 @@ inline float AddContribution(float sum, double value, float amp) {
     return static_cast<float>(static_cast<double>(sum) + value * static_cast<double>(amp));
 }
 
-// sum × 32767 / count, rounded half to even, kept as its low 16 bits. The
-// rounding goes through a 64-bit integer so that a sum far beyond ±count (an
-// amplitude far above 1 from a file) wraps as a sample instead of converting
-// out of range; what does not even fit 64 bits is a floating-point fault.
+// sum × 32767 / count, rounded half to even and held to the 16-bit range: a
+// sum beyond it (an amplitude above 0 dBFS, typed or from a file) gives the
+// largest sample of its sign rather than wrapping round into full-scale noise.
+// Every path to a sample (live, export, command line, the fast paths) ends
+// here. A sum that is not finite, or too far out to be an integer at all, is a
+// floating-point fault.
 inline std::int16_t SampleFromSum(float sum, std::int32_t count) {
     if (std::isinf(sum))
         throw MathError(kOverflow);
     const double scaled = std::nearbyint(static_cast<double>(sum) * 32767.0 / count);
     if (!(std::fabs(scaled) < 0x1p63)) // NaN included
         throw MathError(kInvalidOperation);
-    const auto wide = static_cast<std::int64_t>(scaled);
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(wide));
+    return static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0));
 }
 
 } // namespace orvane::synthesis_detail

@@ -5,6 +5,7 @@
 
 #include "engine/oscillator_bank.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -44,10 +45,10 @@ inline TOscillator PreparedTone(float hz, std::int32_t wave = 0, float amp = 1.0
 }
 
 // 16-bit sample of a float sum as the output rule says: sum·32767/count,
-// ties to even, low 16 bits.
+// ties to even, held to -32768 … 32767.
 inline std::int16_t ExpectedSample(long double sum, int count) {
     const long double scaled = std::nearbyint(sum * 32767 / count);
-    return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<long long>(scaled)));
+    return static_cast<std::int16_t>(std::clamp<long double>(scaled, -32768, 32767));
 }
 
 } // namespace orvane::test

@@ -1,3 +1,4 @@
+#include "engine/block_render.h"
 #include "engine/engine_error.h"
 #include "engine/synthesis.h"
 #include "engine_test_support.h"
@@ -281,12 +282,40 @@ TEST(Synthesis, FloatRoundingOfTheChannelSumAfterEveryOscillator) {
     EXPECT_EQ(ExpectedSample(-1, 3), right);
 }
 
-TEST(Synthesis, LargeSumKeepsItsLow16Bits) {
-    EngineState s = SeededState(7, 1);
-    s.OscBank[0] = PreparedTone(0.0f, 1, 1.0e6f); // square: exactly +1
-    // 32767000000 = 499984 × 65536 + 48576, and 48576 is -16960 as int16.
-    EXPECT_EQ(-16960, MixChannel(s, 0));
-    EXPECT_EQ(-16960, MixChannel(s, 1));
+// A sum beyond the 16-bit range (an amplitude above 0 dBFS) gives the largest
+// sample of its sign on every path: channel by channel, frame by frame and
+// block by block.
+TEST(Synthesis, SumsBeyondSixteenBitsSaturate) {
+    struct Case {
+        float amp;
+        std::int32_t count;
+        std::int16_t expected;
+    } cases[] = {
+        {1.0f, 1, 32767},   {-1.0f, 1, -32767},     {2.0f, 1, 32767}, {-2.0f, 1, -32768},
+        {1.0e6f, 1, 32767}, {-1.0e6f, 1, -32768},   {4.0f, 3, 32767}, {3.0f, 3, 32767},
+        {-3.0f, 3, -32767}, {-3.00005f, 3, -32768}, {0.5f, 1, 16384}, // 16383.5: ties to even
+    };
+    for (const Case& c : cases) {
+        auto prepared = [&c] {
+            EngineState s = SeededState(7, c.count);
+            for (int k = 0; k < c.count; ++k)
+                s.OscBank[k] = PreparedTone(0.0f, 1, k == 0 ? c.amp : 0.0f); // square: +1
+            return s;
+        };
+        EngineState s = prepared();
+        EXPECT_EQ(c.expected, MixChannel(s, 0)) << c.amp << " of " << c.count;
+        EXPECT_EQ(c.expected, MixChannel(s, 1)) << c.amp << " of " << c.count;
+        s = prepared();
+        std::int16_t left = 0, right = 0;
+        MixFrame(s, left, right);
+        EXPECT_EQ(c.expected, left) << c.amp << " of " << c.count;
+        EXPECT_EQ(c.expected, right) << c.amp << " of " << c.count;
+        s = prepared();
+        std::vector<std::int16_t> block(2 * 300);
+        MixFrames(s, block.data(), 300);
+        EXPECT_EQ(std::count(block.begin(), block.end(), c.expected), 600)
+            << c.amp << " of " << c.count;
+    }
 }
 
 TEST(Synthesis, NonFiniteValuesRaiseInsteadOfConverting) {
