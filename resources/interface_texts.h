@@ -75,6 +75,9 @@ inline constexpr const char* CdFormatQuestion =
     "jetzt korrigiert werden?";
 inline constexpr const char* CdFormatCaption = "Hinweis";
 inline constexpr const char* DoNotShowAgain = "Diese Meldung nicht wieder anzeigen.";
+inline constexpr const char* ChoiceNotKept =
+    "Die Wahl „Diese Meldung nicht wieder anzeigen.“ konnte nicht gespeichert "
+    "werden:"; // then CR and the reason
 inline constexpr const char* Generating = "Ton wird erzeugt, bitte warten...";
 inline constexpr const char* Cancel = "Abbrechen";
 inline constexpr const char* SettingsCaption = "Soundkarteneinstellungen";
