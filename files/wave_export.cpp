@@ -3,6 +3,7 @@
 #include "engine/block_render.h"
 #include "files/atomic_file.h"
 #include "files/file_error.h"
+#include "resources/interface_texts.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,6 +52,11 @@ void CheckWaveFrameCount(std::int64_t frames) {
         throw WaveDurationError("Die Dauer ist zu lang für eine WAVE-Datei: sie ergibt " +
                                 std::to_string(frames) + " Abtastwerte je Kanal, höchstens " +
                                 std::to_string(MaxWaveFrames) + " sind möglich.");
+}
+
+std::string DefaultWaveFileName(std::int32_t oscCount, std::string_view durationText) {
+    return std::string(texts::WaveNameSignal) + std::to_string(oscCount) +
+           texts::WaveNameOscillators + std::string(durationText) + texts::WaveNameSeconds;
 }
 
 std::array<std::uint8_t, WaveHeaderSize> WaveHeader(std::uint32_t frames, std::int32_t sampleRate) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
+#include <string_view>
 
 namespace orvane {
 
@@ -40,6 +42,10 @@ std::int64_t PeriodFrameCount(double durationSeconds, std::int32_t sampleRate);
 // Raises WaveDurationError unless 0 <= frames <= MaxWaveFrames. Run it before
 // the run preparation so that nothing is prepared or written for such a period.
 void CheckWaveFrameCount(std::int64_t frames);
+
+// The file name proposed for an export: "Signal " + oscCount + " Oszillatoren "
+// + the duration text exactly as typed + " Sekunden.wav".
+std::string DefaultWaveFileName(std::int32_t oscCount, std::string_view durationText);
 
 // The 44-byte RIFF/WAVE header for frames stereo 16-bit frames at sampleRate.
 std::array<std::uint8_t, WaveHeaderSize> WaveHeader(std::uint32_t frames, std::int32_t sampleRate);

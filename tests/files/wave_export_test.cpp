@@ -249,5 +249,19 @@ TEST(WaveExport, PeriodFrameCountRoundsHalfToEven) {
     EXPECT_EQ(PeriodFrameCount(11184.810583333, 96000), 1073741816);
 }
 
+TEST(WaveExport, DefaultFileNameKeepsTheDurationAsTyped) {
+    struct Case {
+        std::int32_t count;
+        const char* duration;
+        const char* name;
+    };
+    for (const Case& c : {Case{3, "1", "Signal 3 Oszillatoren 1 Sekunden.wav"},
+                          Case{3, "0,5", "Signal 3 Oszillatoren 0,5 Sekunden.wav"},
+                          Case{25, "0.50", "Signal 25 Oszillatoren 0.50 Sekunden.wav"},
+                          Case{1, " 2 ", "Signal 1 Oszillatoren  2  Sekunden.wav"},
+                          Case{2, "", "Signal 2 Oszillatoren  Sekunden.wav"}})
+        EXPECT_EQ(DefaultWaveFileName(c.count, c.duration), c.name) << c.duration;
+}
+
 } // namespace
 } // namespace orvane
