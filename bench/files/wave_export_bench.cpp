@@ -2,7 +2,7 @@
 // at 44100 Hz, mixed only (MixFrame into a register) and exported to a file
 // (WriteWaveData). The difference is the cost of writing.
 
-#include "engine/run_preparation.h"
+#include "bench/files/sweep_bank.h"
 #include "engine/synthesis.h"
 #include "files/wave_export.h"
 
@@ -16,15 +16,7 @@ namespace {
 constexpr std::int32_t kRate = 44100;
 
 void PrepareSweeps(EngineState& s) {
-    s.Random = UniformRandom(4711);
-    FillStartupBank(s.OscBank);
-    s.OscCount = MaxOsc;
-    s.SampleRate = kRate;
-    for (int k = 0; k < MaxOsc; ++k) {
-        s.OscBank[k].FreqInit = 100.0f + 50.0f * k;
-        s.OscBank[k].FreqFinal = 1000.0f + 400.0f * k;
-    }
-    PrepareRun(s, 1.0);
+    PrepareSweepBank(s, kRate, 1.0);
 }
 
 void BM_MixOnly(benchmark::State& bench) {
