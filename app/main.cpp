@@ -1,14 +1,23 @@
-// Orvane: a tone generator. Starts the program on the system's sound output.
-#include "platform/alsa_wave_out.h"
+// Orvane: a tone generator. Starts the program on the system's sound output:
+// the sound server's when it answers, plain ALSA otherwise, or the one named
+// by ORVANE_AUDIO_BACKEND.
+#include "platform/wave_out_choice.h"
 #include "ui/error_guard.h"
 #include "ui/program_start.h"
+
+#include <cstdio>
 
 int main(int argc, char** argv) {
     orvane::OrvaneApplication app(argc, argv);
     orvane::ProgramStart::InitialiseApplication(app);
     QStringList arguments = QCoreApplication::arguments();
     arguments.removeFirst(); // the program itself
-    orvane::ProgramStart program(orvane::SystemWaveOut(), arguments);
+    std::string problem;
+    const orvane::AudioBackend backend = orvane::BackendFromEnvironment(&problem);
+    if (!problem.empty()) {
+        std::fprintf(stderr, "orvane: %s\n", problem.c_str());
+    }
+    orvane::ProgramStart program(orvane::ChooseWaveOut(backend).service, arguments);
     program.ShowMainWindow();
     return QApplication::exec();
 }

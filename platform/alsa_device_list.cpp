@@ -40,30 +40,11 @@ std::string ShownName(const AlsaHint& hint) {
     return {};
 }
 
-std::size_t CharacterCount(const std::string& text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
-
 } // namespace
-
-std::string CutToCharacters(const std::string& text, int maxChars) {
-    int chars = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-            if (chars == maxChars) {
-                return text.substr(0, i);
-            }
-            ++chars;
-        }
-    }
-    return text;
-}
 
 std::vector<ListedDevice> ChooseOutputs(const std::vector<AlsaHint>& hints) {
     std::vector<ListedDevice> out;
-    out.push_back({"default", "Default output"});
+    out.push_back({"default", kDefaultOutputName});
     for (const AlsaHint& hint : hints) {
         if (hint.ioid == "Input" || hint.name == "default" || hint.name == "null") {
             continue;
@@ -77,28 +58,7 @@ std::vector<ListedDevice> ChooseOutputs(const std::vector<AlsaHint>& hints) {
         if (name.empty()) {
             continue;
         }
-        for (char& c : name) {
-            if (static_cast<unsigned char>(c) < 0x20) {
-                c = ' ';
-            }
-        }
-        name = CutToCharacters(name, kMaxDeviceNameLength);
-        // A name already shown gets a number, within the same length.
-        const auto taken = [&](const std::string& candidate) {
-            return std::any_of(out.begin(), out.end(),
-                               [&](const ListedDevice& d) { return d.name == candidate; });
-        };
-        std::string unique = name;
-        for (int n = 2; taken(unique); ++n) {
-            const std::string suffix = " (" + std::to_string(n) + ")";
-            std::string base = CutToCharacters(name, kMaxDeviceNameLength -
-                                                         static_cast<int>(CharacterCount(suffix)));
-            while (!base.empty() && base.back() == ' ') {
-                base.pop_back();
-            }
-            unique = base + suffix;
-        }
-        out.push_back({hint.name, unique});
+        AppendListedDevice(out, hint.name, std::move(name));
     }
     return out;
 }
@@ -123,7 +83,23 @@ std::vector<ListedDevice> ListAlsaOutputs() {
         }
         snd_device_name_free_hint(list);
     }
-    return ChooseOutputs(hints);
+    return KeepPlayable(ChooseOutputs(hints), AlsaOutputOpens);
+}
+
+std::vector<ListedDevice> KeepPlayable(std::vector<ListedDevice> outputs,
+                                       const std::function<bool(const std::string& pcm)>& canPlay) {
+    std::erase_if(outputs, [&](const ListedDevice& d) { return !canPlay(d.pcm); });
+    return outputs;
+}
+
+bool AlsaOutputOpens(const std::string& pcm) {
+    snd_pcm_t* handle = nullptr;
+    // Non-blocking: a device busy with another program is not waited for.
+    if (snd_pcm_open(&handle, pcm.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) {
+        return false;
+    }
+    snd_pcm_close(handle);
+    return true;
 }
 
 } // namespace orvane

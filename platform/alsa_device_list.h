@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/device_names.h"
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -12,24 +15,21 @@ struct AlsaHint {
     std::string ioid;        // "Input", "Output" or empty (both)
 };
 
-// An output offered to the user: the ALSA device and its shown name.
-struct ListedDevice {
-    std::string pcm;
-    std::string name;
-};
-
-inline constexpr int kMaxDeviceNameLength = 31; // characters
-
 // The outputs to offer, in order: "default" first (always), then sound
 // servers and every card's default and devices; never "null", inputs or the
 // plugins that only reshape another device. Names are short, readable,
 // at most 31 characters and unique.
 std::vector<ListedDevice> ChooseOutputs(const std::vector<AlsaHint>& hints);
 
-// Cuts text to at most maxChars characters (UTF-8), never inside one.
-std::string CutToCharacters(const std::string& text, int maxChars);
+// The outputs that can play: those for which canPlay is true, in order.
+std::vector<ListedDevice> KeepPlayable(std::vector<ListedDevice> outputs,
+                                       const std::function<bool(const std::string& pcm)>& canPlay);
 
-// ChooseOutputs over the hints of the ALSA configuration in effect.
+// Whether the ALSA device opens for playback now (it is closed again at once).
+bool AlsaOutputOpens(const std::string& pcm);
+
+// ChooseOutputs over the hints of the ALSA configuration in effect, without
+// the outputs that do not open: empty when nothing at all can play.
 std::vector<ListedDevice> ListAlsaOutputs();
 
 } // namespace orvane

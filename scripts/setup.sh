@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-translations-l10n fonts-dejavu-core
-  libasound2-dev libasound2-plugins
+  libasound2-dev libasound2-plugins libpulse-dev
   pulseaudio pulseaudio-utils
   xvfb xdotool
   sox

@@ -1,5 +1,7 @@
 #include "tools/cli_options.h"
 
+#include "platform/wave_out_choice.h"
+
 #include <algorithm>
 #include <charconv>
 #include <stdexcept>
@@ -71,6 +73,7 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         };
         const bool renderOrPlay = o.command == Command::Render || o.command == Command::Play;
         const bool play = o.command == Command::Play;
+        const bool playOrDevices = play || o.command == Command::Devices;
 
         if (arg == "--memory") {
             onlyFor(renderOrPlay);
@@ -110,6 +113,12 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
             o.bufferSize = ParseInt(arg, value());
             if (o.bufferSize < 512 || o.bufferSize > 1048576)
                 throw UsageError("--buffer-size must lie between 512 and 1048576 bytes");
+        } else if (arg == "--backend") {
+            onlyFor(playOrDevices);
+            const std::string name = value();
+            o.backend = ParseAudioBackend(name);
+            if (!o.backend)
+                throw UsageError("--backend must be alsa, pulse or auto, not '" + name + "'");
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
             throw UsageError("unknown option '" + arg + "' (try --help)");
         } else {
@@ -129,8 +138,8 @@ std::string HelpText() {
     return R"(Usage:
   orvane-cli render [PRESET.orv] [--memory K] [--rate R] [--duration TEXT] -o OUT.wav
   orvane-cli play   [PRESET.orv] [--memory K] [--rate R] [--duration TEXT] [--loop]
-                    [--device N] [--buffers N] [--buffer-size B]
-  orvane-cli devices
+                    [--device N] [--buffers N] [--buffer-size B] [--backend NAME]
+  orvane-cli devices [--backend NAME]
   orvane-cli --help | --version
 
 Renders or plays one period of the oscillator bank as the Orvane window does
@@ -145,6 +154,9 @@ Without a preset file the start-up bank is used (three 1000 Hz sines).
   --device N        index in the list of `orvane-cli devices` (default 0)
   --buffers N       2..4 output buffers (default 4)
   --buffer-size B   bytes per output buffer (default 16384)
+  --backend NAME    pulse (the sound server), alsa, or auto (default: the value of
+                    ORVANE_AUDIO_BACKEND, else the sound server when it answers);
+                    devices names the backend in its first line, "# backend: NAME"
 
 Exit codes: 0 done, 1 internal fault, 2 usage, 3 bad input (preset file,
 duration), 4 run preparation failed, 5 write failure, 6 audio output failure,

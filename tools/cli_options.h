@@ -6,6 +6,10 @@
 #include <string>
 #include <vector>
 
+namespace orvane {
+enum class AudioBackend; // platform/wave_out_choice.h
+} // namespace orvane
+
 namespace orvane::cli {
 
 // Exit codes of orvane-cli, one per kind of failure, so scripts can tell them apart.
@@ -35,6 +39,9 @@ struct CliOptions {
     std::optional<int> device;       // play: index of the device list
     int buffers = 4;                 // play
     int bufferSize = 16384;          // play, bytes
+    // play, devices: the sound output; without it the environment decides,
+    // else the sound server when it answers
+    std::optional<AudioBackend> backend;
 };
 
 // A command line the tool cannot run; what() is the one line to show.

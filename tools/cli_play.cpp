@@ -4,7 +4,7 @@
 #include "engine/buffer_fill.h"
 #include "engine/run_preparation.h"
 #include "files/preset_file.h"
-#include "platform/alsa_wave_out.h"
+#include "platform/wave_out_choice.h"
 #include "tools/cli_bank.h"
 
 #include <QCoreApplication>
@@ -44,11 +44,24 @@ bool InstallStopSignals() {
     return sigaction(SIGINT, &action, nullptr) == 0 && sigaction(SIGTERM, &action, nullptr) == 0;
 }
 
+// The backend named on the command line, else the one the environment names.
+ChosenWaveOut ChosenService(const CliOptions& options, std::ostream& err) {
+    std::string problem;
+    const AudioBackend backend =
+        options.backend ? *options.backend : BackendFromEnvironment(&problem);
+    if (!problem.empty())
+        err << "orvane-cli: " << problem << '\n';
+    return ChooseWaveOut(backend);
+}
+
 } // namespace
 
-int RunDevices(int argc, char** argv, std::ostream& out, std::ostream& err) {
+int RunDevices(const CliOptions& options, int argc, char** argv, std::ostream& out,
+               std::ostream& err) {
     QCoreApplication app(argc, argv);
-    WaveOutService& service = SystemWaveOut();
+    const ChosenWaveOut chosen = ChosenService(options, err);
+    WaveOutService& service = chosen.service;
+    out << "# backend: " << chosen.name << '\n';
     const std::uint32_t count = service.DeviceCount();
     if (count == 0) {
         err << "orvane-cli: " << kNoDevice << '\n';
@@ -78,7 +91,7 @@ int RunPlay(const CliOptions& options, int argc, char** argv, std::ostream& err)
 
     // The device list as the window builds it: entry 0 selected, the default
     // output when there is no entry.
-    WaveOutService& service = SystemWaveOut();
+    WaveOutService& service = ChosenService(options, err).service;
     const std::uint32_t deviceCount = service.DeviceCount();
     std::uint32_t device = deviceCount > 0 ? 0 : kWaveMapper;
     if (options.device) {

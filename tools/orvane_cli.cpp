@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
             std::cout << kVersion << '\n';
             return kExitOk;
         case Command::Devices:
-            return RunDevices(argc, argv, std::cout, std::cerr);
+            return RunDevices(options, argc, argv, std::cout, std::cerr);
         case Command::Play:
             return RunPlay(options, argc, argv, std::cerr);
         case Command::Render: {

@@ -62,7 +62,8 @@ bool HeadlessSoundServer::Start(int rate) {
 
     const std::string sink = "module-pipe-sink sink_name=capture file=" + fifo +
                              " format=s16le rate=" + std::to_string(rate) +
-                             " channels=2 use_system_clock_for_timing=yes";
+                             " channels=2 use_system_clock_for_timing=yes"
+                             " sink_properties=device.description=Capture";
     // Everything the child needs is made before the fork: between fork and
     // exec only async-signal-safe calls are allowed in a threaded process.
     const std::string program = FindOnPath("pulseaudio");
@@ -172,6 +173,7 @@ void HeadlessSoundServer::Stop() {
         reader_.join();
     }
     if (pid_ > 0) {
+        ::kill(pid_, SIGCONT); // a frozen server would not see the SIGTERM
         ::kill(pid_, SIGTERM);
         const auto deadline = Clock::now() + std::chrono::seconds(3);
         int status = 0;
@@ -190,6 +192,14 @@ void HeadlessSoundServer::Stop() {
         std::filesystem::remove_all(dir_, ignored);
         dir_.clear();
     }
+}
+
+bool HeadlessSoundServer::Freeze() {
+    return pid_ > 0 && ::kill(pid_, SIGSTOP) == 0;
+}
+
+bool HeadlessSoundServer::Thaw() {
+    return pid_ > 0 && ::kill(pid_, SIGCONT) == 0;
 }
 
 std::string HeadlessSoundServer::ServerLog() const {

@@ -10,9 +10,10 @@
 
 namespace orvane::test {
 
-// A private PulseAudio server without a sound card: its only sink writes
-// 16-bit little-endian stereo at one rate into a FIFO, paced by the system
-// clock, and this object reads the FIFO from the moment the server is up.
+// A private PulseAudio server without a sound card: its only sink, "capture"
+// (described as "Capture"), writes 16-bit little-endian stereo at one rate
+// into a FIFO, paced by the system clock, and this object reads the FIFO from
+// the moment the server is up.
 // Start points this process at the server (XDG_RUNTIME_DIR,
 // PULSE_RUNTIME_PATH, PULSE_SERVER), so ALSA's default device reaches it
 // through the pulse plugin; it must run before the process first uses ALSA.
@@ -29,7 +30,13 @@ public:
     // Stops the reader and the server (by its PID), removes the folder.
     void Stop();
 
+    // Stops and continues the server's process (SIGSTOP, SIGCONT): a server
+    // that does not answer.
+    bool Freeze();
+    bool Thaw();
+
     bool Running() const { return pid_ > 0; }
+    pid_t Pid() const { return pid_; }
     int Rate() const { return rate_; }
     const std::string& Error() const { return error_; }
 

@@ -48,7 +48,7 @@ TEST(AlsaDeviceList, DefaultFirstThenServersAndCardsNeverNullOrPlugins) {
     EXPECT_EQ((std::vector<std::string>{"default", "pipewire", "sysdefault:CARD=PCH",
                                         "plughw:CARD=PCH,DEV=0", "plughw:CARD=PCH,DEV=3"}),
               Pcms(devices));
-    EXPECT_EQ((std::vector<std::string>{"Default output", "PipeWire Sound Server", "HDA Intel PCH",
+    EXPECT_EQ((std::vector<std::string>{"Standardausgabe", "PipeWire Sound Server", "HDA Intel PCH",
                                         "HDA Intel PCH, ALC3246 Analog", "HDA Intel PCH, HDMI 0"}),
               Names(devices));
 }
@@ -64,15 +64,15 @@ TEST(AlsaDeviceList, LongNamesAreCutTo31CharactersAndStayUnique) {
         {"plughw:CARD=A,DEV=0", "USB Audio Interface With A Very Long Name, Output 1", ""},
         {"plughw:CARD=A,DEV=1", "USB Audio Interface With A Very Long Name, Output 2", ""},
         {"plughw:CARD=A,DEV=2", "USB Audio Interface With A Very Long Name, Output 3", ""},
-        {"sysdefault:CARD=B", "Default output", ""}, // equal to the first entry's name
-        {"pulse", "", ""},                           // no description: the device's name
+        {"sysdefault:CARD=B", "Standardausgabe", ""}, // equal to the first entry's name
+        {"pulse", "", ""},                            // no description: the device's name
     };
     const auto names = Names(ChooseOutputs(hints));
-    EXPECT_EQ(
-        (std::vector<std::string>{"Default output", "USB Audio Interface With A Very",
-                                  "USB Audio Interface With A (2)",
-                                  "USB Audio Interface With A (3)", "Default output (2)", "pulse"}),
-        names);
+    EXPECT_EQ((std::vector<std::string>{"Standardausgabe", "USB Audio Interface With A Very",
+                                        "USB Audio Interface With A (2)",
+                                        "USB Audio Interface With A (3)", "Standardausgabe (2)",
+                                        "pulse"}),
+              names);
     for (const std::string& name : names) {
         EXPECT_LE(name.size(), 31u) << name;
     }
@@ -90,6 +90,27 @@ TEST(AlsaDeviceList, CutsCountCharactersNotBytes) {
 TEST(AlsaDeviceList, ControlCharactersInDescriptionsBecomeSpaces) {
     const auto devices = ChooseOutputs({{"pipewire", "PipeWire\tSound Server", ""}});
     EXPECT_EQ("PipeWire Sound Server", devices.at(1).name);
+}
+
+TEST(AlsaDeviceList, OnlyWhatOpensIsKeptInOrderAndNothingWhenNothingOpens) {
+    const auto devices = ChooseOutputs(kDesktop);
+    struct Case {
+        std::vector<std::string> opening;
+        std::vector<std::string> kept;
+    } cases[] = {
+        {{"default", "pipewire", "sysdefault:CARD=PCH", "plughw:CARD=PCH,DEV=0",
+          "plughw:CARD=PCH,DEV=3"},
+         Pcms(devices)},
+        {{"plughw:CARD=PCH,DEV=3", "default"}, {"default", "plughw:CARD=PCH,DEV=3"}},
+        {{"sysdefault:CARD=PCH"}, {"sysdefault:CARD=PCH"}}, // no default, the card plays
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        const auto kept = KeepPlayable(devices, [&](const std::string& pcm) {
+            return std::find(c.opening.begin(), c.opening.end(), pcm) != c.opening.end();
+        });
+        EXPECT_EQ(c.kept, Pcms(kept));
+    }
 }
 
 } // namespace

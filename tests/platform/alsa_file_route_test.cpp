@@ -166,18 +166,17 @@ TEST_F(AlsaFileRoute, EveryResultHasAText) {
 }
 
 TEST_F(AlsaFileRoute, TheDeviceListComesFromTheHintsWithDefaultFirst) {
-    ASSERT_EQ(3u, service.DeviceCount());
+    ASSERT_EQ(2u, service.DeviceCount());
     std::string name;
     std::vector<std::string> names;
-    for (std::uint32_t id = 0; id < 3; ++id) {
+    for (std::uint32_t id = 0; id < 2; ++id) {
         ASSERT_EQ(wave_result::Ok, service.DeviceName(id, name));
         names.push_back(name);
     }
-    EXPECT_EQ((std::vector<std::string>{"Default output", "PulseAudio Sound Server",
-                                        "PipeWire Sound Server"}),
-              names);
+    // "pipewire" is hinted but cannot open: it is not offered.
+    EXPECT_EQ((std::vector<std::string>{"Standardausgabe", "PulseAudio Sound Server"}), names);
     EXPECT_EQ("pulse", service.DevicePcmName(1));
-    EXPECT_EQ(wave_result::BadDeviceId, service.DeviceName(3, name));
+    EXPECT_EQ(wave_result::BadDeviceId, service.DeviceName(2, name));
 }
 
 } // namespace
@@ -197,7 +196,10 @@ int main(int argc, char** argv) {
             << "pcm.default { type file slave.pcm \"null\" file \"" << orvane::OutputFile().string()
             << "\" format \"raw\" }\n"
             << "pcm.pulse { type null hint { show on description \"PulseAudio Sound Server\" } }\n"
-            << "pcm.pipewire { type null hint { show on description \"PipeWire Sound Server\" } }\n"
+            << "pcm.pipewire { type hw card 99 hint { show on description \"PipeWire Sound "
+               "Server\" "
+               "} }\n"
+
             << "pcm.jack { type null hint { show on description \"JACK Audio Connection Kit\" } }\n"
             << "pcm.upmix { type null hint { show on description \"Plugin for channel upmix\" } "
                "}\n";

@@ -29,8 +29,20 @@ protected:
     HeadlessSoundServer capture;
 };
 
-TEST_F(OrvaneCliPlay, PlaysThePeriodOnceAndEndsByItself) {
-    const auto r = test::RunProcess(kCli, {"play", "--duration", "0,5"}, logs.Path());
+// Both backends: ALSA's default, and the sound server's sink chosen by index.
+class OrvaneCliPlayOn : public OrvaneCliPlay,
+                        public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+INSTANTIATE_TEST_SUITE_P(Backends, OrvaneCliPlayOn,
+                         ::testing::Values(std::vector<std::string>{"--backend", "alsa"},
+                                           std::vector<std::string>{"--backend", "pulse",
+                                                                    "--device", "1"}),
+                         [](const auto& info) { return info.param[1]; });
+
+TEST_P(OrvaneCliPlayOn, PlaysThePeriodOnceAndEndsByItself) {
+    std::vector<std::string> args = {"play", "--duration", "0,5"};
+    args.insert(args.end(), GetParam().begin(), GetParam().end());
+    const auto r = test::RunProcess(kCli, args, logs.Path());
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err, "");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -81,11 +93,25 @@ TEST_F(OrvaneCliPlay, RefusesADeviceTheListDoesNotHold) {
     EXPECT_NE(r.err.find("no device 99"), std::string::npos) << r.err;
 }
 
-TEST_F(OrvaneCliPlay, ListsTheDevicesWithTheirIndexes) {
-    const auto r = test::RunProcess(kCli, {"devices"}, logs.Path());
-    ASSERT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(r.out.rfind("0\t", 0), 0u) << r.out;
-    EXPECT_EQ(r.out.back(), '\n');
+TEST_F(OrvaneCliPlay, ListsTheDevicesWithTheirIndexesAfterTheBackend) {
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        // With the sound server answering, the automatic choice is the server.
+        {{"devices"}, "# backend: pulse\n0\tStandardausgabe\n1\tCapture\n"},
+        {{"devices", "--backend", "pulse"}, "# backend: pulse\n0\tStandardausgabe\n1\tCapture\n"},
+        {{"devices", "--backend=auto"}, "# backend: pulse\n0\tStandardausgabe\n1\tCapture\n"},
+    };
+    for (const auto& c : cases) {
+        const auto r = test::RunProcess(kCli, c.args, logs.Path());
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+    // ALSA lists its default first; what else depends on the machine's cards.
+    const auto alsa = test::RunProcess(kCli, {"devices", "--backend", "alsa"}, logs.Path());
+    ASSERT_EQ(alsa.exitCode, 0) << alsa.err;
+    EXPECT_EQ(alsa.out.rfind("# backend: alsa\n0\tStandardausgabe\n", 0), 0u) << alsa.out;
 }
 
 } // namespace

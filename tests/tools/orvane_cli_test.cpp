@@ -195,6 +195,11 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{
             "bad_rate", {"render", "--rate", "44000", "-o", "{dir}/earlier.wav"}, 2, "--rate"},
         FailureCase{"loop_on_render", {"render", "--loop", "-o", "{dir}/earlier.wav"}, 2, "--loop"},
+        FailureCase{"unknown_backend", {"devices", "--backend", "jack"}, 2, "--backend"},
+        FailureCase{"backend_on_render",
+                    {"render", "--backend", "alsa", "-o", "{dir}/earlier.wav"},
+                    2,
+                    "--backend"},
         FailureCase{"short_preset",
                     {"render", "{dir}/short.orv", "-o", "{dir}/earlier.wav"},
                     3,
@@ -241,8 +246,9 @@ TEST_F(OrvaneCli, HelpAndVersion) {
     EXPECT_EQ(v.out, "1.9\n");
     const ProcessResult h = Run({"--help"});
     EXPECT_EQ(h.exitCode, 0);
-    for (const char* word : {"render", "play", "devices", "--memory", "--rate", "--duration",
-                             "--loop", "--device", "--buffers", "--buffer-size"})
+    for (const char* word :
+         {"render", "play", "devices", "--memory", "--rate", "--duration", "--loop", "--device",
+          "--buffers", "--buffer-size", "--backend", "ORVANE_AUDIO_BACKEND"})
         EXPECT_NE(h.out.find(word), std::string::npos) << word;
 }
 

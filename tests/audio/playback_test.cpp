@@ -1,10 +1,14 @@
-// The component on the ALSA service, end to end: a private sound server
-// without a sound card records what ALSA's default device plays, and the
-// recording is compared with the frames the buffer fill produced.
+// The component on both real wave-out services, end to end: a private sound
+// server without a sound card records what is played (through ALSA's default
+// device, or as a client of the server itself), and the recording is
+// compared with the frames the buffer fill produced.
 #include "audio/AudioIO.h"
 #include "engine/buffer_fill.h"
 #include "engine/run_preparation.h"
 #include "headless_sound_server.h"
+#include "platform/alsa_wave_out.h"
+#include "platform/pulse_connection.h"
+#include "platform/pulse_wave_out.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -70,12 +74,45 @@ Frames Sounding(const Frames& frames) {
     return Frames(first, last.base());
 }
 
-class AlsaPlayback : public ::testing::Test {
+// A service under test and what its pause may repeat (frames).
+struct Backend {
+    const char* name;
+    WaveOutService& (*service)();
+    std::size_t maxReplay = 0;
+};
+
+WaveOutService& Alsa() {
+    return SystemWaveOut();
+}
+
+// Pauses by drop-and-rewrite even where the device could pause itself.
+WaveOutService& AlsaFallback() {
+    static AlsaWaveOut fallback(AlsaWaveOut::Options{.forcePauseFallback = true});
+    return fallback;
+}
+
+WaveOutService& Pulse() {
+    return SystemPulseWaveOut();
+}
+
+const Backend kAlsa{"Alsa", Alsa};
+const Backend kPulse{"Pulse", Pulse};
+
+// Names the case in test listings instead of dumping its bytes.
+void PrintTo(const Backend& backend, std::ostream* os) {
+    *os << backend.name;
+}
+
+std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
+    return info.param.name;
+}
+
+class Playback : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
         if (!Server().Running()) {
             ASSERT_TRUE(Server().Start(kRate))
-                << "The headless sound server could not start, so ALSA has no device to play "
+                << "The headless sound server could not start, so there is no device to play "
                    "on: "
                 << Server().Error();
         }
@@ -109,8 +146,7 @@ protected:
         out->SetBufferSize(kBufferBytes);
     }
 
-    // The service under test; the pause test also runs on the fallback.
-    virtual WaveOutService& Service() { return SystemWaveOut(); }
+    WaveOutService& Service() { return GetParam().service(); }
 
     void TearDown() override {
         out.reset();
@@ -133,7 +169,9 @@ protected:
     std::vector<std::uint8_t> expected;
 };
 
-TEST_F(AlsaPlayback, ATonePlayedOnceReachesTheSinkByteForByte) {
+INSTANTIATE_TEST_SUITE_P(Services, Playback, ::testing::Values(kAlsa, kPulse), BackendName);
+
+TEST_P(Playback, ATonePlayedOnceReachesTheSinkByteForByte) {
     PrepareRun(state, 0.5); // 11025 frames, longer than the ring
     Server().ClearCaptured();
     ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
@@ -151,7 +189,7 @@ TEST_F(AlsaPlayback, ATonePlayedOnceReachesTheSinkByteForByte) {
     EXPECT_TRUE(want == got) << "the recorded frames differ from the filled ones";
 }
 
-TEST_F(AlsaPlayback, AToneShorterThanTheRingPlaysAndTheDeviceReallyCloses) {
+TEST_P(Playback, AToneShorterThanTheRingPlaysAndTheDeviceReallyCloses) {
     PrepareRun(state, 1500.0 / kRate); // ends in the second start-up slot
     Server().ClearCaptured();
     ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
@@ -199,18 +237,15 @@ bool PrefixWithOneGap(const Frames& want, const Frames& got, std::size_t maxRepl
     return false;
 }
 
-class AlsaPause : public AlsaPlayback, public ::testing::WithParamInterface<bool> {
-protected:
-    WaveOutService& Service() override {
-        static AlsaWaveOut fallback(AlsaWaveOut::Options{.forcePauseFallback = true});
-        return GetParam() ? static_cast<WaveOutService&>(fallback) : SystemWaveOut();
-    }
-};
+// The pause on every service, and on ALSA's fallback for devices without one.
+class Pause : public Playback {};
 
-INSTANTIATE_TEST_SUITE_P(DeviceAndFallback, AlsaPause, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Fallback" : "Device"; });
+INSTANTIATE_TEST_SUITE_P(Services, Pause,
+                         ::testing::Values(kAlsa, Backend{"AlsaFallback", AlsaFallback, kRate / 10},
+                                           kPulse),
+                         BackendName);
 
-TEST_P(AlsaPause, PauseHoldsEveryFrameBackAndLosesNone) {
+TEST_P(Pause, PauseHoldsEveryFrameBackAndLosesNone) {
     loop = true;
     PrepareRun(state, 1.0);
     Server().ClearCaptured();
@@ -238,26 +273,26 @@ TEST_P(AlsaPause, PauseHoldsEveryFrameBackAndLosesNone) {
     Flush();
     const Frames want = Sounding(ToFrames(expected));
     const Frames got = Sounding(ToFrames(Server().Captured()));
-    // The device's own pause is exact. The fallback writes again what the
-    // device reported as not yet played; through a sound server (which
-    // pauses by itself, so the fallback is forced here) that report runs
-    // ahead of the sink by its latency, so a few milliseconds may sound
-    // twice, but nothing may be missing.
-    const std::size_t maxReplay = GetParam() ? kRate / 10 : 0;
+    // A real pause is exact. ALSA's fallback writes again what the device
+    // reported as not yet played; through a sound server (which pauses by
+    // itself, so the fallback is forced here) that report runs ahead of the
+    // sink by its latency, so a few milliseconds may sound twice, but
+    // nothing may be missing.
+    const std::size_t maxReplay = GetParam().maxReplay;
     std::size_t gap = 0;
     std::size_t replayed = 0;
     ASSERT_TRUE(PrefixWithOneGap(want, got, maxReplay, gap, replayed))
         << "what was heard is not what was filled, with one pause inserted";
     RecordProperty("replayed_frames", static_cast<int>(replayed));
     EXPECT_GE(gap, static_cast<std::size_t>(kRate / 2)) << "the pause lasted at least 0.5 s";
-    if (!GetParam()) {
+    if (maxReplay == 0) {
         // After a drop the sound server reports no delay any more, so with
         // the forced fallback buffers come back early and the stop cuts more.
         EXPECT_GE(got.size() - gap, 11u * 1024u) << "sound before and after the pause";
     }
 }
 
-TEST_F(AlsaPlayback, StopAtOnceCutsTheSoundAndEndsTheStream) {
+TEST_P(Playback, StopAtOnceCutsTheSoundAndEndsTheStream) {
     loop = true;
     PrepareRun(state, 1.0);
     Server().ClearCaptured();
@@ -283,7 +318,7 @@ TEST_F(AlsaPlayback, StopAtOnceCutsTheSoundAndEndsTheStream) {
                             [](std::uint8_t b) { return b == 0; }));
 }
 
-TEST_F(AlsaPlayback, ElapsedTimeFollowsThePlayedFrames) {
+TEST_P(Playback, ElapsedTimeFollowsThePlayedFrames) {
     loop = true;
     PrepareRun(state, 1.0);
     ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
@@ -298,7 +333,7 @@ TEST_F(AlsaPlayback, ElapsedTimeFollowsThePlayedFrames) {
     EXPECT_TRUE(WaitForStop());
 }
 
-TEST_F(AlsaPlayback, AnOwnerTooLateForTheDeviceCausesAGapButTheStreamGoesOn) {
+TEST_P(Playback, AnOwnerTooLateForTheDeviceCausesAGapButTheStreamGoesOn) {
     PrepareRun(state, 0.5);
     const auto fill = out->OnFillBuffer;
     int calls = 0;
@@ -321,7 +356,7 @@ TEST_F(AlsaPlayback, AnOwnerTooLateForTheDeviceCausesAGapButTheStreamGoesOn) {
     EXPECT_EQ(want.size() + gap, got.size()) << "all of it was heard, with one gap";
 }
 
-TEST_F(AlsaPlayback, ADeviceLostWhileStreamingEndsTheStreamWithAReason) {
+TEST_P(Playback, ADeviceLostWhileStreamingEndsTheStreamWithAReason) {
     loop = true;
     PrepareRun(state, 1.0);
     ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
@@ -335,25 +370,104 @@ TEST_F(AlsaPlayback, ADeviceLostWhileStreamingEndsTheStreamWithAReason) {
     RecordProperty("error", out->ErrorMessage.toStdString());
 }
 
-TEST_F(AlsaPlayback, AnUnknownDeviceFailsTheStartWithTheServicesText) {
-    out->SetWaveDevice(SystemWaveOut().DeviceCount() + 5);
+TEST_P(Playback, AnUnknownDeviceFailsTheStartWithTheServicesText) {
+    out->SetWaveDevice(Service().DeviceCount() + 5);
     EXPECT_FALSE(out->Start());
-    EXPECT_EQ(SystemWaveOut().ErrorText(wave_result::BadDeviceId), out->ErrorMessage.toStdString());
+    EXPECT_EQ(Service().ErrorText(wave_result::BadDeviceId), out->ErrorMessage.toStdString());
     Pump(50);
     EXPECT_EQ(0, starts);
 }
 
-TEST_F(AlsaPlayback, TheDeviceListStartsWithTheDefaultOutput) {
-    const std::uint32_t count = SystemWaveOut().DeviceCount();
+TEST_P(Playback, TheDeviceListStartsWithTheDefaultOutput) {
+    const std::uint32_t count = Service().DeviceCount();
     ASSERT_GE(count, 1u);
     std::string name;
-    ASSERT_EQ(wave_result::Ok, SystemWaveOut().DeviceName(0, name));
-    EXPECT_EQ("Default output", name);
+    ASSERT_EQ(wave_result::Ok, Service().DeviceName(0, name));
+    EXPECT_EQ("Standardausgabe", name);
     // Device 0 plays like the default.
     out->SetWaveDevice(0);
     PrepareRun(state, 0.1);
     ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
     EXPECT_TRUE(WaitForStop());
+}
+
+// The sound server's own service: its outputs by name, and a server that
+// stops answering.
+class PulsePlayback : public Playback {
+protected:
+    // Starts a looping tone and waits until buffers come back.
+    void StartLooping() {
+        loop = true;
+        PrepareRun(state, 1.0);
+        ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
+        ASSERT_TRUE(WaitUntil([this] { return out->ProcessedBuffers >= 4; }, 5000));
+    }
+
+    void TearDown() override {
+        Server().Thaw();
+        Playback::TearDown();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Services, PulsePlayback, ::testing::Values(kPulse), BackendName);
+
+TEST_P(PulsePlayback, ListsTheDefaultThenEachOutputByItsDescriptionAndPlaysOnTheChosenOne) {
+    ASSERT_EQ(2u, Service().DeviceCount());
+    std::string names[2];
+    ASSERT_EQ(wave_result::Ok, Service().DeviceName(0, names[0]));
+    ASSERT_EQ(wave_result::Ok, Service().DeviceName(1, names[1]));
+    EXPECT_EQ("Standardausgabe", names[0]);
+    EXPECT_EQ("Capture", names[1]);
+    EXPECT_EQ("capture", SystemPulseWaveOut().DeviceSinkName(1));
+
+    out->SetWaveDevice(1);
+    PrepareRun(state, 0.5);
+    Server().ClearCaptured();
+    ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
+    ASSERT_TRUE(WaitForStop());
+    Flush();
+    ASSERT_EQ(11025u, ToFrames(expected).size());
+    const Frames want = Sounding(ToFrames(expected));
+    EXPECT_TRUE(want == Sounding(ToFrames(Server().Captured())))
+        << "the recorded frames differ from the filled ones";
+}
+
+TEST_P(PulsePlayback, AServerThatStopsAnsweringEndsTheStreamWithTheReason) {
+    StartLooping();
+    ASSERT_TRUE(Server().Freeze());
+    ASSERT_TRUE(WaitForStop()) << "the stream went on without a server";
+    EXPECT_FALSE(out->Active);
+    EXPECT_EQ(0, out->QueuedBuffers);
+    EXPECT_EQ(PulseErrorText(kServerNoAnswer), out->ErrorMessage.toStdString());
+}
+
+TEST_P(PulsePlayback, StopAtOnceEndsTheStreamOfAServerThatDoesNotAnswer) {
+    StartLooping();
+    ASSERT_TRUE(Server().Freeze());
+    const auto before = Clock::now();
+    out->StopAtOnce();
+    const auto took = Clock::now() - before;
+    EXPECT_FALSE(out->Active);
+    EXPECT_FALSE(out->DeviceOpen());
+    ASSERT_TRUE(WaitForStop());
+    EXPECT_EQ(1, stops);
+    RecordProperty(
+        "stop_us",
+        static_cast<int>(std::chrono::duration_cast<std::chrono::microseconds>(took).count()));
+}
+
+TEST_P(PulsePlayback, AStartOnAServerThatDoesNotAnswerFailsWithTheReason) {
+    ASSERT_TRUE(Server().Freeze());
+    PulseWaveOut service; // its own connection, nothing listed yet
+    TAudioOut frozen(service);
+    frozen.OnFillBuffer = out->OnFillBuffer;
+    frozen.SetStereo(true);
+    frozen.SetBufferSize(kBufferBytes);
+    PrepareRun(state, 0.5);
+    EXPECT_FALSE(frozen.Start());
+    EXPECT_EQ(PulseErrorText(kServerNoAnswer), frozen.ErrorMessage.toStdString());
+    EXPECT_EQ(0u, service.DeviceCount()) << "a server that does not answer offers nothing";
+    EXPECT_FALSE(service.ServerReachable());
 }
 
 } // namespace

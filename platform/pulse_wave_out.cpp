@@ -1,0 +1,692 @@
+#include "platform/pulse_wave_out.h"
+
+#include "platform/pulse_connection.h"
+
+#include <algorithm>
+#include <array>
+#include <ctime>
+#include <fstream>
+#include <pthread.h>
+#include <pulse/context.h>
+#include <pulse/operation.h>
+#include <pulse/rtclock.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace orvane {
+
+namespace {
+
+constexpr pa_usec_t kUsecPerMs = 1000;
+// How often the played position is checked with the server while buffers
+// are queued, and the longest the loop sleeps while it waits for one.
+constexpr pa_usec_t kTimingCheckUsec = 250 * kUsecPerMs;
+
+pa_sample_format_t SampleFormat(const WaveFormat& format) {
+    switch (format.bitsPerSample / 8) {
+    case 1:
+        return PA_SAMPLE_U8;
+    case 2:
+        return PA_SAMPLE_S16LE;
+    case 3:
+        return PA_SAMPLE_S24LE;
+    default:
+        return PA_SAMPLE_INVALID;
+    }
+}
+
+void Unref(pa_operation* op) {
+    if (op) {
+        pa_operation_unref(op);
+    }
+}
+
+// Context switches of one thread of this process, voluntary and not.
+std::uint64_t ThreadContextSwitches(long tid) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string key;
+    std::uint64_t total = 0;
+    while (status >> key) {
+        if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
+            std::uint64_t n = 0;
+            status >> n;
+            total += n;
+        }
+    }
+    return total;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// One open stream. Its state is guarded by the loop's lock: the client's
+// calls take it, the loop's callbacks run with it.
+
+class PulseWaveOut::Stream {
+public:
+    static constexpr int kMaxQueued = 64;
+
+    Stream(WaveOutHandle handle, std::string sink, const WaveFormat& format,
+           WaveNotifyTarget& target, std::chrono::milliseconds patience)
+        : handle_(handle), sink_(std::move(sink)), format_(format), target_(target),
+          patience_(patience) {}
+
+    // Only when the service goes while the stream is still open (or its open
+    // failed): ends it without notifying anyone.
+    ~Stream() { Release(); }
+
+    WaveOutHandle Handle() const { return handle_; }
+
+    WaveResult Open() {
+        const pa_sample_format_t sampleFormat = SampleFormat(format_);
+        const pa_sample_spec spec{sampleFormat, format_.samplesPerSec,
+                                  static_cast<std::uint8_t>(format_.channels)};
+        if (format_.formatTag != 1 || sampleFormat == PA_SAMPLE_INVALID ||
+            format_.blockAlign != format_.channels * (format_.bitsPerSample / 8) ||
+            !pa_sample_spec_valid(&spec)) {
+            return wave_result::BadFormat;
+        }
+        connection_->onLost = [this](WaveResult reason) { Fail(reason); };
+        if (WaveResult r = connection_->Connect("Orvane", patience_)) {
+            return r;
+        }
+        {
+            PulseConnection::LoopLock lock(*connection_);
+            stream_ = pa_stream_new(connection_->Context(), "Orvane", &spec, nullptr);
+            if (!stream_) {
+                return connection_->LastError();
+            }
+            pa_stream_set_state_callback(stream_, OnStreamState, this);
+            pa_stream_set_underflow_callback(stream_, OnUnderflow, this);
+            timer_ = pa_context_rttime_new(connection_->Context(), PA_USEC_INVALID, OnTimer, this);
+            // The target fill follows what the client keeps queued (Write);
+            // until then a short one. A single frame starts playback, also
+            // again after the stream ran dry, so that a short tone plays.
+            targetBytes_ = std::max<std::uint32_t>(format_.avgBytesPerSec / 50, format_.blockAlign);
+            const pa_buffer_attr attr = BufferAttr();
+            const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING |
+                                                              PA_STREAM_ADJUST_LATENCY);
+            if (pa_stream_connect_playback(stream_, sink_.empty() ? nullptr : sink_.c_str(), &attr,
+                                           flags, nullptr, nullptr) < 0) {
+                return connection_->LastError();
+            }
+        }
+        bool failed = false;
+        const bool settled = connection_->WaitUntil(
+            [&] {
+                const pa_stream_state_t state = pa_stream_get_state(stream_);
+                failed = !PA_STREAM_IS_GOOD(state);
+                return failed || state == PA_STREAM_READY;
+            },
+            patience_);
+        if (!settled) {
+            return kServerNoAnswer;
+        }
+        if (failed) {
+            PulseConnection::LoopLock lock(*connection_);
+            return connection_->LastError();
+        }
+        {
+            PulseConnection::LoopLock lock(*connection_);
+            open_ = true;
+            RequestTiming();
+            Notify(WaveMessage::Open, nullptr);
+        }
+        return wave_result::Ok;
+    }
+
+    WaveResult Write(WaveHeader& header) {
+        PulseConnection::LoopLock lock(*connection_);
+        if (!open_) {
+            return wave_result::InvalidHandle;
+        }
+        if (failure_ != 0) {
+            return failure_;
+        }
+        if (!(header.flags & kHeaderPrepared)) {
+            return wave_result::Unprepared;
+        }
+        if ((header.flags & kHeaderInQueue) || count_ == kMaxQueued) {
+            return wave_result::StillPlaying;
+        }
+        const std::uint32_t bytes = header.bufferLength - header.bufferLength % format_.blockAlign;
+        // The library copies the bytes into memory shared with the server.
+        if (bytes > 0 &&
+            pa_stream_write(stream_, header.data, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+            return connection_->LastError();
+        }
+        header.flags = (header.flags & ~kHeaderDone) | kHeaderInQueue;
+        Entry& e = queue_[(head_ + count_) % kMaxQueued];
+        e.header = &header;
+        e.endFrame = written_ + bytes / format_.blockAlign;
+        e.bytes = bytes;
+        written_ = e.endFrame;
+        queuedBytes_ += bytes;
+        ++count_;
+        if (queuedBytes_ > targetBytes_) {
+            // Keep the server's target fill at what the client keeps queued:
+            // more and the server would wait for data that never comes in
+            // time, less and it would wake more often than needed.
+            targetBytes_ = queuedBytes_;
+            const pa_buffer_attr attr = BufferAttr();
+            Unref(pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr));
+        }
+        if (!timerArmed_) {
+            ArmTimer();
+        }
+        return wave_result::Ok;
+    }
+
+    WaveResult UnprepareCheck(const WaveHeader& header) {
+        PulseConnection::LoopLock lock(*connection_);
+        return (header.flags & kHeaderInQueue) ? wave_result::StillPlaying : wave_result::Ok;
+    }
+
+    WaveResult Pause() {
+        PulseConnection::LoopLock lock(*connection_);
+        if (!open_) {
+            return wave_result::InvalidHandle;
+        }
+        if (!paused_) {
+            pausedPlayed_ = Played();
+            paused_ = true;
+            if (failure_ == 0) {
+                Unref(pa_stream_cork(stream_, 1, nullptr, nullptr));
+            }
+            DisarmTimer();
+        }
+        return wave_result::Ok;
+    }
+
+    WaveResult Restart() {
+        PulseConnection::LoopLock lock(*connection_);
+        if (!open_) {
+            return wave_result::InvalidHandle;
+        }
+        if (paused_) {
+            paused_ = false;
+            if (failure_ == 0) {
+                Unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
+            }
+            ArmTimer();
+        }
+        return wave_result::Ok;
+    }
+
+    WaveResult Reset() {
+        PulseConnection::LoopLock lock(*connection_);
+        if (!open_) {
+            return wave_result::InvalidHandle;
+        }
+        if (failure_ == 0) {
+            // Drops what the server holds; nothing is waited for.
+            Unref(pa_stream_flush(stream_, nullptr, nullptr));
+            if (paused_) {
+                Unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
+            }
+        }
+        paused_ = false;
+        DisarmTimer();
+        ReturnAll();
+        // The position starts again at 0 with the frames written next.
+        origin_ = TimeFrames();
+        written_ = 0;
+        played_ = 0;
+        pausedPlayed_ = 0;
+        dryValid_ = false;
+        return wave_result::Ok;
+    }
+
+    // Ok, and the Close notification is issued, or StillPlaying.
+    WaveResult Close() {
+        {
+            PulseConnection::LoopLock lock(*connection_);
+            if (!open_) {
+                return wave_result::InvalidHandle;
+            }
+            if (count_ > 0) {
+                return wave_result::StillPlaying;
+            }
+        }
+        Release();
+        target_.WaveNotify(WaveMessage::Close, handle_, nullptr);
+        return wave_result::Ok;
+    }
+
+    WaveResult Position(std::uint32_t& samples) {
+        PulseConnection::LoopLock lock(*connection_);
+        if (!open_) {
+            return wave_result::InvalidHandle;
+        }
+        samples = static_cast<std::uint32_t>(paused_ ? pausedPlayed_ : Played());
+        return wave_result::Ok;
+    }
+
+    WaveResult Stats(StreamStats& stats) {
+        PulseConnection::LoopLock lock(*connection_);
+        if (!open_) {
+            return wave_result::InvalidHandle;
+        }
+        stats.underruns = underruns_;
+        stats.timerWakeups = timerWakeups_;
+        stats.targetBytes = targetBytes_;
+        stats.threadCpuSeconds = 0;
+        stats.contextSwitches = 0;
+        if (loopThreadKnown_) {
+            clockid_t clock{};
+            timespec ts{};
+            if (pthread_getcpuclockid(loopThread_, &clock) == 0 && clock_gettime(clock, &ts) == 0) {
+                stats.threadCpuSeconds =
+                    static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+            }
+            stats.contextSwitches = ThreadContextSwitches(loopThreadId_);
+        }
+        return wave_result::Ok;
+    }
+
+private:
+    struct Entry {
+        WaveHeader* header = nullptr;
+        std::uint64_t endFrame = 0; // stream position just past its last frame
+        std::uint64_t bytes = 0;    // handed to the server
+    };
+
+    pa_buffer_attr BufferAttr() const {
+        pa_buffer_attr attr{};
+        attr.maxlength = static_cast<std::uint32_t>(-1);
+        attr.tlength = targetBytes_;
+        attr.prebuf = format_.blockAlign;
+        attr.minreq = static_cast<std::uint32_t>(-1);
+        attr.fragsize = static_cast<std::uint32_t>(-1);
+        return attr;
+    }
+
+    void Notify(WaveMessage message, WaveHeader* header) {
+        target_.WaveNotify(message, handle_, header);
+    }
+
+    // Frames of the stream time (the server's clock, interpolated).
+    std::uint64_t TimeFrames() const {
+        pa_usec_t usec = 0;
+        if (pa_stream_get_time(stream_, &usec) < 0) {
+            return 0;
+        }
+        return usec * format_.samplesPerSec / 1'000'000u;
+    }
+
+    // Frames written since the open (or reset) that have played; never more
+    // than were written, never going back.
+    std::uint64_t Played() {
+        if (failure_ == 0) {
+            const std::uint64_t time = TimeFrames();
+            std::uint64_t frames = time > origin_ ? time - origin_ : 0;
+            // The server's clock stops short of the end by the sink's latency
+            // once the stream has run dry; what was written before has been
+            // heard once that latency has passed.
+            if (dryValid_ && pa_rtclock_now() >= dryHeardAt_) {
+                frames = std::max(frames, dryFrames_);
+            }
+            played_ = std::max(played_, std::min(frames, written_));
+        }
+        return played_;
+    }
+
+    // The server has played everything written so far into its sink.
+    void RanDry() {
+        ++underruns_;
+        const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+        dryFrames_ = written_;
+        dryHeardAt_ = pa_rtclock_now() + (timing ? timing->sink_usec : 0);
+        dryValid_ = true;
+        if (open_ && !paused_ && failure_ == 0 && count_ > 0) {
+            ArmTimer();
+        }
+    }
+
+    void ArmTimer() {
+        if (paused_ || failure_ != 0 || count_ == 0 || !timer_) {
+            DisarmTimer();
+            return;
+        }
+        const std::uint64_t played = Played();
+        const std::uint64_t end = queue_[head_].endFrame;
+        pa_usec_t wait =
+            end > played ? (end - played) * 1'000'000u / format_.samplesPerSec + 200 : 0;
+        if (dryValid_ && dryFrames_ >= end && played < end) {
+            const pa_usec_t now = pa_rtclock_now();
+            wait = std::min(wait, dryHeardAt_ > now ? dryHeardAt_ - now + 200 : 0);
+        }
+        pa_context_rttime_restart(connection_->Context(), timer_,
+                                  pa_rtclock_now() + std::min(wait, kTimingCheckUsec));
+        timerArmed_ = true;
+    }
+
+    void DisarmTimer() {
+        if (timer_) {
+            pa_context_rttime_restart(connection_->Context(), timer_, PA_USEC_INVALID);
+        }
+        timerArmed_ = false;
+    }
+
+    // Asks the server for the played position now and then, and gives the
+    // stream up when it does not answer in time.
+    bool ServerAnswers() {
+        const pa_usec_t now = pa_rtclock_now();
+        const pa_usec_t patience = static_cast<pa_usec_t>(patience_.count()) * kUsecPerMs;
+        if (timingAsked_ && now - timingAskedAt_ > patience) {
+            Fail(kServerNoAnswer);
+            return false;
+        }
+        if (!timingAsked_ && now - timingAskedAt_ >= kTimingCheckUsec) {
+            RequestTiming();
+        }
+        return true;
+    }
+
+    void RequestTiming() {
+        pa_operation* op = pa_stream_update_timing_info(stream_, OnTiming, this);
+        if (op) {
+            pa_operation_unref(op);
+            timingAsked_ = true;
+            timingAskedAt_ = pa_rtclock_now();
+        }
+    }
+
+    // On the loop's thread.
+    void Tick() {
+        timerArmed_ = false;
+        ++timerWakeups_;
+        if (!loopThreadKnown_) {
+            loopThread_ = pthread_self();
+            loopThreadId_ = static_cast<long>(::syscall(SYS_gettid));
+            loopThreadKnown_ = true;
+        }
+        if (paused_ || failure_ != 0 || !ServerAnswers()) {
+            return;
+        }
+        ReturnPlayed();
+        ArmTimer();
+    }
+
+    void ReturnPlayed() {
+        const std::uint64_t played = Played();
+        while (count_ > 0 && queue_[head_].endFrame <= played) {
+            Notify(WaveMessage::Done, Pop());
+        }
+    }
+
+    void ReturnAll() {
+        while (count_ > 0) {
+            Notify(WaveMessage::Done, Pop());
+        }
+    }
+
+    WaveHeader* Pop() {
+        Entry& e = queue_[head_];
+        WaveHeader* header = e.header;
+        head_ = (head_ + 1) % kMaxQueued;
+        --count_;
+        queuedBytes_ -= std::min(queuedBytes_, e.bytes);
+        header->flags = (header->flags & ~kHeaderInQueue) | kHeaderDone;
+        return header;
+    }
+
+    // The server is gone or does not answer: every queued buffer comes back
+    // now, later writes fail with the reason.
+    void Fail(WaveResult reason) {
+        if (failure_ != 0) {
+            return;
+        }
+        failure_ = reason;
+        DisarmTimer();
+        ReturnAll();
+    }
+
+    // Tears the stream and its connection down on this side; needs no answer
+    // from the server and sends no notification.
+    void Release() {
+        if (!connection_) {
+            return;
+        }
+        if (connection_->Loop()) {
+            PulseConnection::LoopLock lock(*connection_);
+            open_ = false;
+            connection_->onLost = nullptr;
+            if (timer_) {
+                pa_mainloop_api* api = pa_threaded_mainloop_get_api(connection_->Loop());
+                api->time_free(timer_);
+                timer_ = nullptr;
+            }
+            if (stream_) {
+                pa_stream_set_state_callback(stream_, nullptr, nullptr);
+                pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+                pa_stream_disconnect(stream_);
+                pa_stream_unref(stream_);
+                stream_ = nullptr;
+            }
+        }
+        connection_.reset(); // ends the loop's thread
+    }
+
+    static void OnStreamState(pa_stream* stream, void* self) {
+        auto* s = static_cast<Stream*>(self);
+        const pa_stream_state_t state = pa_stream_get_state(stream);
+        if (s->open_ && !PA_STREAM_IS_GOOD(state)) {
+            s->Fail(s->connection_->LastError());
+        }
+        s->connection_->Signal();
+    }
+
+    static void OnUnderflow(pa_stream*, void* self) { static_cast<Stream*>(self)->RanDry(); }
+
+    static void OnTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*, void* self) {
+        static_cast<Stream*>(self)->Tick();
+    }
+
+    static void OnTiming(pa_stream*, int, void* self) {
+        auto* s = static_cast<Stream*>(self);
+        s->timingAsked_ = false;
+        if (s->open_ && !s->paused_ && s->failure_ == 0 && s->count_ > 0) {
+            // A fresher position may move the moment the next buffer is due.
+            s->ArmTimer();
+        }
+    }
+
+    const WaveOutHandle handle_;
+    const std::string sink_;
+    const WaveFormat format_;
+    WaveNotifyTarget& target_;
+    const std::chrono::milliseconds patience_;
+
+    // Gone once the stream is released; every client call checks it first.
+    std::unique_ptr<PulseConnection> connection_ = std::make_unique<PulseConnection>();
+    pa_stream* stream_ = nullptr;
+    pa_time_event* timer_ = nullptr;
+
+    // Guarded by the loop's lock.
+    bool open_ = false;
+    WaveResult failure_ = 0;
+    std::array<Entry, kMaxQueued> queue_{};
+    int head_ = 0;
+    int count_ = 0;
+    std::uint64_t queuedBytes_ = 0;
+    std::uint32_t targetBytes_ = 0;
+    std::uint64_t written_ = 0; // frames handed to the server since the open or reset
+    std::uint64_t played_ = 0;  // ... of which have played
+    std::uint64_t origin_ = 0;  // stream time (frames) of the last reset
+    bool paused_ = false;
+    std::uint64_t pausedPlayed_ = 0;
+    bool timerArmed_ = false;
+    bool timingAsked_ = false;
+    pa_usec_t timingAskedAt_ = 0;
+    std::uint64_t underruns_ = 0;
+    // The last time the stream ran dry: the frames written by then, and when
+    // the last of them has left the sink.
+    bool dryValid_ = false;
+    std::uint64_t dryFrames_ = 0;
+    pa_usec_t dryHeardAt_ = 0;
+    std::uint64_t timerWakeups_ = 0;
+    bool loopThreadKnown_ = false;
+    pthread_t loopThread_{};
+    long loopThreadId_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+
+PulseWaveOut::PulseWaveOut(std::chrono::milliseconds patience) : patience_(patience) {}
+
+PulseWaveOut::~PulseWaveOut() = default;
+
+const PulseOutputs& PulseWaveOut::Outputs() {
+    if (!listed_) {
+        listed_ = true;
+        outputs_ = ListPulseOutputs(patience_);
+    }
+    return outputs_;
+}
+
+std::shared_ptr<PulseWaveOut::Stream> PulseWaveOut::Find(WaveOutHandle handle) {
+    std::lock_guard lock(mutex_);
+    for (const auto& s : streams_) {
+        if (s->Handle() == handle) {
+            return s;
+        }
+    }
+    return nullptr;
+}
+
+bool PulseWaveOut::ServerReachable() {
+    std::lock_guard lock(mutex_);
+    return Outputs().reachable;
+}
+
+std::string PulseWaveOut::ServerError() {
+    std::lock_guard lock(mutex_);
+    return Outputs().error;
+}
+
+std::string PulseWaveOut::DeviceSinkName(std::uint32_t deviceId) {
+    std::lock_guard lock(mutex_);
+    const auto& devices = Outputs().devices;
+    return deviceId < devices.size() ? devices[deviceId].pcm : std::string();
+}
+
+WaveResult PulseWaveOut::Open(WaveOutHandle& handle, std::uint32_t deviceId,
+                              const WaveFormat& format, WaveNotifyTarget& target) {
+    std::string sink;
+    {
+        std::lock_guard lock(mutex_);
+        if (deviceId != kWaveMapper) {
+            const auto& devices = Outputs().devices;
+            if (deviceId >= devices.size()) {
+                return wave_result::BadDeviceId;
+            }
+            sink = devices[deviceId].pcm;
+        }
+    }
+    WaveOutHandle next = 0;
+    {
+        std::lock_guard lock(mutex_);
+        next = nextHandle_++; // never reused
+    }
+    auto stream = std::make_shared<Stream>(next, sink, format, target, patience_);
+    if (WaveResult r = stream->Open()) {
+        return r;
+    }
+    handle = next;
+    std::lock_guard lock(mutex_);
+    streams_.push_back(std::move(stream));
+    return wave_result::Ok;
+}
+
+WaveResult PulseWaveOut::PrepareHeader(WaveOutHandle handle, WaveHeader& header) {
+    if (!Find(handle)) {
+        return wave_result::InvalidHandle;
+    }
+    header.flags |= kHeaderPrepared;
+    return wave_result::Ok;
+}
+
+WaveResult PulseWaveOut::UnprepareHeader(WaveOutHandle handle, WaveHeader& header) {
+    auto s = Find(handle);
+    if (!s) {
+        return wave_result::InvalidHandle;
+    }
+    if (WaveResult r = s->UnprepareCheck(header)) {
+        return r;
+    }
+    header.flags &= ~kHeaderPrepared;
+    return wave_result::Ok;
+}
+
+WaveResult PulseWaveOut::Write(WaveOutHandle handle, WaveHeader& header) {
+    auto s = Find(handle);
+    return s ? s->Write(header) : wave_result::InvalidHandle;
+}
+
+WaveResult PulseWaveOut::Pause(WaveOutHandle handle) {
+    auto s = Find(handle);
+    return s ? s->Pause() : wave_result::InvalidHandle;
+}
+
+WaveResult PulseWaveOut::Restart(WaveOutHandle handle) {
+    auto s = Find(handle);
+    return s ? s->Restart() : wave_result::InvalidHandle;
+}
+
+WaveResult PulseWaveOut::Reset(WaveOutHandle handle) {
+    auto s = Find(handle);
+    return s ? s->Reset() : wave_result::InvalidHandle;
+}
+
+WaveResult PulseWaveOut::Close(WaveOutHandle handle) {
+    auto s = Find(handle);
+    if (!s) {
+        return wave_result::InvalidHandle;
+    }
+    const WaveResult r = s->Close();
+    if (r == wave_result::Ok) {
+        std::lock_guard lock(mutex_);
+        std::erase(streams_, s);
+    }
+    return r;
+}
+
+WaveResult PulseWaveOut::GetPosition(WaveOutHandle handle, std::uint32_t& samples) {
+    auto s = Find(handle);
+    return s ? s->Position(samples) : wave_result::InvalidHandle;
+}
+
+WaveResult PulseWaveOut::Statistics(WaveOutHandle handle, StreamStats& stats) {
+    auto s = Find(handle);
+    return s ? s->Stats(stats) : wave_result::InvalidHandle;
+}
+
+std::string PulseWaveOut::ErrorText(WaveResult result) const {
+    return PulseErrorText(result);
+}
+
+std::uint32_t PulseWaveOut::DeviceCount() {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::uint32_t>(Outputs().devices.size());
+}
+
+WaveResult PulseWaveOut::DeviceName(std::uint32_t deviceId, std::string& name) {
+    std::lock_guard lock(mutex_);
+    const auto& devices = Outputs().devices;
+    if (deviceId >= devices.size()) {
+        return wave_result::BadDeviceId;
+    }
+    name = devices[deviceId].name;
+    return wave_result::Ok;
+}
+
+PulseWaveOut& SystemPulseWaveOut() {
+    static PulseWaveOut service;
+    return service;
+}
+
+} // namespace orvane

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/pulse_device_list.h"
+#include "platform/wave_out.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// The wave-out service on the sound server's client library (PulseAudio, or
+// PipeWire's PulseAudio service). Every open stream has its own connection on
+// a threaded main loop: a buffer is handed to the server as soon as it is
+// written, and comes back once the server's clock says its last frame has
+// played. Pause corks the stream; reset flushes it. No call made by the
+// client waits for the server longer than the patience (about a second): a
+// server that does not answer is given up on this side only, and the stream
+// fails with kServerNoAnswer.
+//
+// Devices: id 0 is the server's default output (whatever it is when
+// playback starts), then each of its outputs, listed once per service.
+// kWaveMapper also opens the default.
+class PulseWaveOut : public WaveOutService {
+public:
+    struct StreamStats {
+        std::uint64_t underruns = 0;       // times the server ran dry
+        double threadCpuSeconds = 0.0;     // CPU time of the stream's loop thread
+        std::uint64_t contextSwitches = 0; // of the loop thread, voluntary and not
+        std::uint64_t timerWakeups = 0;    // times the loop looked for played buffers
+        std::uint32_t targetBytes = 0;     // the server's target fill of the stream
+    };
+
+    explicit PulseWaveOut(std::chrono::milliseconds patience = kSoundServerPatience);
+    ~PulseWaveOut() override;
+
+    WaveResult Open(WaveOutHandle& handle, std::uint32_t deviceId, const WaveFormat& format,
+                    WaveNotifyTarget& target) override;
+    WaveResult PrepareHeader(WaveOutHandle handle, WaveHeader& header) override;
+    WaveResult UnprepareHeader(WaveOutHandle handle, WaveHeader& header) override;
+    WaveResult Write(WaveOutHandle handle, WaveHeader& header) override;
+    WaveResult Pause(WaveOutHandle handle) override;
+    WaveResult Restart(WaveOutHandle handle) override;
+    WaveResult Reset(WaveOutHandle handle) override;
+    WaveResult Close(WaveOutHandle handle) override;
+    WaveResult GetPosition(WaveOutHandle handle, std::uint32_t& samples) override;
+    std::string ErrorText(WaveResult result) const override;
+    std::uint32_t DeviceCount() override;
+    WaveResult DeviceName(std::uint32_t deviceId, std::string& name) override;
+
+    // Whether the server answered when the devices were listed, and why not.
+    bool ServerReachable();
+    std::string ServerError();
+    // The sink behind a device id ("" for the server's default).
+    std::string DeviceSinkName(std::uint32_t deviceId);
+    WaveResult Statistics(WaveOutHandle handle, StreamStats& stats);
+
+    class Stream; // one open stream and its connection
+
+private:
+    const PulseOutputs& Outputs(); // listed at the first question
+    std::shared_ptr<Stream> Find(WaveOutHandle handle);
+
+    const std::chrono::milliseconds patience_;
+    std::mutex mutex_;
+    bool listed_ = false;
+    PulseOutputs outputs_;
+    std::vector<std::shared_ptr<Stream>> streams_;
+    WaveOutHandle nextHandle_ = 1;
+};
+
+// The process-wide service on the sound server.
+PulseWaveOut& SystemPulseWaveOut();
+
+} // namespace orvane
