@@ -9,7 +9,9 @@ packages=(
   qt6-base-dev qt6-translations-l10n fonts-dejavu-core
   libasound2-dev libasound2-plugins libpulse-dev
   pulseaudio pulseaudio-utils
-  xvfb xdotool
+  xvfb xauth xdotool
+  desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl
+  librsvg2-bin man-db file
   sox
   clang libclang-rt-14-dev
 )

@@ -3,11 +3,13 @@
 #include "engine/oscillator_bank.h"
 #include "files/memory_presets.h"
 #include "resources/interface_texts.h"
+#include "resources/resource_paths.h"
 #include "settings/settings_dialog.h"
 #include "ui/about_box.h"
 #include "ui/command_line.h"
 #include "ui/error_guard.h"
 #include "ui/generator_window.h"
+#include "ui/program_icon.h"
 #include "ui/qt_translation.h"
 #include "ui/wait_dialog.h"
 
@@ -20,6 +22,10 @@ void ProgramStart::InitialiseApplication(QApplication& app) {
     QCoreApplication::setOrganizationName(QString::fromUtf8(texts::Maker));
     QCoreApplication::setApplicationName(QString::fromUtf8(texts::Product));
     QCoreApplication::setApplicationVersion(QString::fromUtf8(texts::Version));
+    // The icon of every window, and the desktop entry the windows belong to
+    // (the task bar of a Wayland desktop finds the icon and name through it).
+    QApplication::setWindowIcon(ProgramIcon());
+    QGuiApplication::setDesktopFileName(QString::fromUtf8(DesktopFileName));
     InstallGermanQtTranslation(app);
 }
 

@@ -27,7 +27,8 @@ public:
                  SettingsKey key = SettingsKey());
     ~ProgramStart();
 
-    // Fusion style, German texts for Qt's own dialogs, the application's names.
+    // Fusion style, German texts for Qt's own dialogs, the application's names,
+    // the program icon.
     static void InitialiseApplication(QApplication& app);
 
     TGenerator& Generator() { return *FGenerator; }

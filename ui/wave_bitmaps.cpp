@@ -25,4 +25,17 @@ const std::array<QPixmap, 5>& WaveBitmaps() {
     return pictures;
 }
 
+QIcon WaveIcon(int index) {
+    const char* resource = WaveBitmapResource2x(index + 1);
+    if (!resource)
+        throw std::runtime_error("No waveform picture " + std::to_string(index));
+    QIcon icon(WaveBitmaps()[static_cast<std::size_t>(index)]);
+    QPixmap twice;
+    if (!twice.load(QString::fromUtf8(resource)))
+        throw std::runtime_error(std::string("Cannot load the picture ") + resource);
+    twice.setDevicePixelRatio(2.0);
+    icon.addPixmap(twice);
+    return icon;
+}
+
 } // namespace orvane

@@ -1,10 +1,17 @@
+#include "resources/resource_paths.h"
+#include "ui/program_icon.h"
 #include "ui/wave_bitmaps.h"
 
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <set>
+#include <stdexcept>
 
 namespace orvane {
 namespace {
@@ -73,6 +80,81 @@ TEST(WavePictures, AllDiffer) {
 
 TEST(WavePictures, LoadedOnce) {
     EXPECT_EQ(&WaveBitmaps(), &WaveBitmaps());
+}
+
+// A high-density screen (device pixel ratio 2) draws the picture made at
+// twice the size, the same oscilloscope in the same colours, not an enlarged
+// copy; a normal screen keeps the 16 x 16 picture.
+TEST(WavePictures, IconsCarryAPictureAtTwiceTheSize) {
+    const char* names[] = {"SINE", "SQUARE", "TRIANGULAR", "WHITE", "PINK"};
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(names[i]);
+        const QIcon icon = WaveIcon(i);
+        const QImage normal = icon.pixmap(QSize(16, 16), 1.0).toImage();
+        const QImage dense = icon.pixmap(QSize(16, 16), 2.0).toImage();
+        ASSERT_EQ(dense.size(), QSize(32, 32));
+        EXPECT_EQ(normal.convertToFormat(QImage::Format_RGB32),
+                  WaveBitmaps()[i].toImage().convertToFormat(QImage::Format_RGB32));
+        const QImage twice(QString(":/pictures/%1@2x.xpm").arg(names[i]));
+        EXPECT_EQ(dense.convertToFormat(QImage::Format_RGB32),
+                  twice.convertToFormat(QImage::Format_RGB32));
+        EXPECT_EQ(Colours(twice), Colours(WaveBitmaps()[i].toImage()))
+            << "the same screen, axes and trace colours";
+        EXPECT_NE(dense.convertToFormat(QImage::Format_RGB32),
+                  normal.scaled(32, 32).convertToFormat(QImage::Format_RGB32))
+            << "drawn anew, not enlarged";
+    }
+    EXPECT_THROW(WaveIcon(5), std::runtime_error);
+    EXPECT_THROW(WaveIcon(-1), std::runtime_error);
+}
+
+TEST(ProgramIconTest, HasEveryInstalledSize) {
+    const QIcon icon = ProgramIcon();
+    ASSERT_FALSE(icon.isNull());
+    for (int size : ProgramIconSizes) {
+        SCOPED_TRACE(size);
+        const QImage image(QString::fromUtf8(ProgramIconResource(size)));
+        ASSERT_EQ(image.size(), QSize(size, size));
+        const auto premultiplied = QImage::Format_ARGB32_Premultiplied;
+        EXPECT_TRUE(icon.pixmap(QSize(size, size), 1.0).toImage().convertToFormat(premultiplied) ==
+                    image.convertToFormat(premultiplied))
+            << "the picture made for this size";
+    }
+    EXPECT_EQ(ProgramIconResource(20), nullptr);
+    // A high-density screen gets the picture made for its pixels.
+    EXPECT_EQ(icon.pixmap(QSize(32, 32), 2.0).toImage().size(), QSize(64, 64));
+}
+
+// The PNG sizes are kept in the repository: they must still be the SVG's
+// rendering (a changed SVG needs resources/icons/render_icons.sh run again).
+TEST(ProgramIconTest, PngSizesAreRenderedFromTheSvg) {
+    ASSERT_TRUE(QFile::exists(QStringLiteral(RSVG_CONVERT_PROGRAM))) << "rsvg-convert is missing";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (int size : ProgramIconSizes) {
+        SCOPED_TRACE(size);
+        const QString out = dir.filePath(QString("%1.png").arg(size));
+        QProcess rsvg;
+        rsvg.start(QStringLiteral(RSVG_CONVERT_PROGRAM),
+                   {"-w", QString::number(size), "-h", QString::number(size),
+                    QStringLiteral(ORVANE_ICON_SVG), "-o", out});
+        ASSERT_TRUE(rsvg.waitForFinished(30000));
+        ASSERT_EQ(rsvg.exitCode(), 0) << rsvg.readAllStandardError().toStdString();
+        const QImage fresh = QImage(out).convertToFormat(QImage::Format_ARGB32);
+        const QImage kept = QImage(QString::fromUtf8(ProgramIconResource(size)))
+                                .convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(fresh.size(), kept.size());
+        int worst = 0; // largest difference of a channel, allowing for rounding
+        for (int y = 0; y < kept.height(); ++y)
+            for (int x = 0; x < kept.width(); ++x) {
+                const QRgb a = fresh.pixel(x, y);
+                const QRgb b = kept.pixel(x, y);
+                worst =
+                    std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        EXPECT_LE(worst, 8);
+    }
 }
 
 } // namespace

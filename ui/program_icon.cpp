@@ -1,0 +1,14 @@
+#include "ui/program_icon.h"
+
+#include "resources/resource_paths.h"
+
+namespace orvane {
+
+QIcon ProgramIcon() {
+    QIcon icon;
+    for (int size : ProgramIconSizes)
+        icon.addFile(QString::fromUtf8(ProgramIconResource(size)), QSize(size, size));
+    return icon;
+}
+
+} // namespace orvane
