@@ -47,16 +47,23 @@ struct BlockWork {
     double boundScale[MaxOsc]; // 1 for sine estimates, 0 for exact values
     bool inLeft[MaxOsc];       // adds to the left sum
     bool inRight[MaxOsc];      // adds to the right sum (an amplitude of 0 adds nothing)
+    bool noise[MaxOsc];        // white or pink: drawn values, the left and right apart
+    bool pink[MaxOsc];
+    int noiseRecords[MaxOsc]; // the noise records in record order
+    int noiseCount;
 
     // Over a block: the phases each record reaches, and at them the sine
-    // estimates (sine waves) or the exact waveform values (square, triangle).
+    // estimates (sine waves) or the exact waveform values (square, triangle,
+    // and the left pass's noise draws); the right pass's noise draws apart.
     alignas(64) float phases[kSlots][kBlockFrames];
     alignas(64) double values[MaxOsc][kBlockFrames];
+    alignas(64) double rightNoise[MaxOsc][kBlockFrames];
+
+    const double* RightValues(int k) const { return noise[k] ? rightNoise[k] : values[k]; }
 };
 
 // Whether the block path renders this bank exactly: every live record steps
-// by exactly one mode, record 0 by its own sweep (the others may follow it),
-// and no record draws noise, whose draws form one stream in frame order.
+// by exactly one mode, record 0 by its own sweep (the others may follow it).
 bool BlockRenderable(const EngineState& state) {
     if (state.OscCount < 1 || state.OscCount > MaxOsc)
         return false;
@@ -65,14 +72,13 @@ bool BlockRenderable(const EngineState& state) {
         const int modes = int{o.ModeIndependent} + int{o.ModeAdd} + int{o.ModeMultiply};
         if (modes != 1 || (k == 0 && !o.ModeIndependent))
             return false;
-        if (o.WaveIndex == kWhiteWave || o.WaveIndex == static_cast<std::int32_t>(kPinkWave))
-            return false;
     }
     return true;
 }
 
 // The settings part of the work, the same for every block of the call.
 void PrepareWork(const EngineState& state, BlockWork& w) {
+    w.noiseCount = 0;
     for (int k = 0; k < state.OscCount; ++k) {
         const TOscillator& o = state.OscBank[k];
         if (o.ModeIndependent) {
@@ -97,6 +103,10 @@ void PrepareWork(const EngineState& state, BlockWork& w) {
         // is never −0, so that adds nothing and is left out.
         w.inRight[k] = known && o.RightOn;
         w.boundScale[k] = o.WaveIndex == kSineWave ? 1.0 : 0.0;
+        w.noise[k] = IsNoise(o.WaveIndex);
+        w.pink[k] = o.WaveIndex == static_cast<std::int32_t>(kPinkWave);
+        if (w.noise[k])
+            w.noiseRecords[w.noiseCount++] = k;
     }
     for (int k = state.OscCount; k < kSlots; ++k) {
         w.phase[k] = w.omega[k] = w.add[k] = 0.0;
@@ -130,45 +140,78 @@ bool StepBlockGeneric(BlockWork& w, int live, double rate, int frames) {
     return true;
 }
 
-// The same four records at a time.
-[[gnu::target("avx2")]] bool StepBlockAvx2(BlockWork& w, int live, double rate, int frames) {
-    const int vectors = (live + 3) / 4;
+// The same four records at a time, V vectors of them, held in registers over
+// the whole block: each frame's phase depends on the one before, so what
+// counts is how long one step takes, not how many there are.
+template <int V>
+[[gnu::target("avx2")]] bool StepVectorsAvx2(BlockWork& w, double rate, int frames) {
     const __m256d twoPi = _mm256_set1_pd(kTwoPi), rates = _mm256_set1_pd(rate),
                   largest = _mm256_set1_pd(FLT_MAX),
                   magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    __m256d phase[V], omega[V], mul[V], add[V], follows[V];
+    for (int v = 0; v < V; ++v) {
+        phase[v] = _mm256_load_pd(&w.phase[4 * v]);
+        omega[v] = _mm256_load_pd(&w.omega[4 * v]);
+        mul[v] = _mm256_load_pd(&w.mul[4 * v]);
+        add[v] = _mm256_load_pd(&w.add[4 * v]);
+        follows[v] = _mm256_castsi256_pd(
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(&w.follows[4 * v])));
+    }
+    double omega0 = w.omega[0];
+    const double mul0 = w.mul[0], add0 = w.add[0];
     __m256d bad = _mm256_setzero_pd();
     for (int j = 0; j < frames; ++j) {
-        const __m256d omega0 = _mm256_set1_pd(
-            static_cast<double>(static_cast<float>(w.omega[0] * w.mul[0] + w.add[0])));
-        for (int v = 0; v < vectors; ++v) {
-            const __m256d omega = _mm256_load_pd(&w.omega[4 * v]);
-            __m128 single = _mm256_cvtpd_ps(
-                _mm256_add_pd(_mm256_load_pd(&w.phase[4 * v]), _mm256_div_pd(omega, rates)));
-            __m256d phase = _mm256_cvtps_pd(single);
-            const __m256d shift = _mm256_and_pd(_mm256_cmp_pd(phase, twoPi, _CMP_GT_OQ), twoPi);
-            single = _mm256_cvtpd_ps(_mm256_sub_pd(phase, shift));
-            phase = _mm256_cvtps_pd(single);
-            const __m256d follows = _mm256_castsi256_pd(
-                _mm256_load_si256(reinterpret_cast<const __m256i*>(&w.follows[4 * v])));
-            const __m256d source = _mm256_blendv_pd(omega, omega0, follows);
+        // Record 0's new Omega, which the records that follow it read.
+        omega0 = static_cast<float>(omega0 * mul0 + add0);
+        const __m256d next0 = _mm256_set1_pd(omega0);
+        for (int v = 0; v < V; ++v) {
+            __m128 single =
+                _mm256_cvtpd_ps(_mm256_add_pd(phase[v], _mm256_div_pd(omega[v], rates)));
+            __m256d p = _mm256_cvtps_pd(single);
+            const __m256d shift = _mm256_and_pd(_mm256_cmp_pd(p, twoPi, _CMP_GT_OQ), twoPi);
+            single = _mm256_cvtpd_ps(_mm256_sub_pd(p, shift));
+            p = _mm256_cvtps_pd(single);
+            const __m256d source = _mm256_blendv_pd(omega[v], next0, follows[v]);
             const __m256d next = _mm256_cvtps_pd(
-                _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(source, _mm256_load_pd(&w.mul[4 * v])),
-                                              _mm256_load_pd(&w.add[4 * v]))));
+                _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(source, mul[v]), add[v])));
             // Not finite (NaN included), or still above 2π.
-            bad = _mm256_or_pd(
-                bad, _mm256_cmp_pd(_mm256_and_pd(phase, magnitude), largest, _CMP_NLE_UQ));
+            bad =
+                _mm256_or_pd(bad, _mm256_cmp_pd(_mm256_and_pd(p, magnitude), largest, _CMP_NLE_UQ));
             bad = _mm256_or_pd(bad,
                                _mm256_cmp_pd(_mm256_and_pd(next, magnitude), largest, _CMP_NLE_UQ));
-            bad = _mm256_or_pd(bad, _mm256_cmp_pd(phase, twoPi, _CMP_GT_OQ));
-            _mm256_store_pd(&w.phase[4 * v], phase);
-            _mm256_store_pd(&w.omega[4 * v], next);
+            bad = _mm256_or_pd(bad, _mm256_cmp_pd(p, twoPi, _CMP_GT_OQ));
+            phase[v] = p;
+            omega[v] = next;
             alignas(16) float lanes[4];
             _mm_store_ps(lanes, single);
             for (int i = 0; i < 4; ++i)
                 w.phases[4 * v + i][j] = lanes[i];
         }
     }
+    for (int v = 0; v < V; ++v) {
+        _mm256_store_pd(&w.phase[4 * v], phase[v]);
+        _mm256_store_pd(&w.omega[4 * v], omega[v]);
+    }
     return _mm256_movemask_pd(bad) == 0;
+}
+
+bool StepBlockAvx2(BlockWork& w, int live, double rate, int frames) {
+    switch ((live + 3) / 4) {
+    case 1:
+        return StepVectorsAvx2<1>(w, rate, frames);
+    case 2:
+        return StepVectorsAvx2<2>(w, rate, frames);
+    case 3:
+        return StepVectorsAvx2<3>(w, rate, frames);
+    case 4:
+        return StepVectorsAvx2<4>(w, rate, frames);
+    case 5:
+        return StepVectorsAvx2<5>(w, rate, frames);
+    case 6:
+        return StepVectorsAvx2<6>(w, rate, frames);
+    default:
+        return StepVectorsAvx2<7>(w, rate, frames);
+    }
 }
 
 // A triangle's values over the block from its sine estimates: the
@@ -208,7 +251,7 @@ void TriangleValues(BlockWork& w, int k, int frames) {
 void WaveValuesOfBlock(BlockWork& w, const EngineState& state, int frames) {
     const int batches = (frames + kSineBatch - 1) / kSineBatch;
     for (int k = 0; k < state.OscCount; ++k) {
-        if (!w.inLeft[k] && !w.inRight[k])
+        if ((!w.inLeft[k] && !w.inRight[k]) || w.noise[k])
             continue;
         for (int j = frames; j < batches * kSineBatch; ++j)
             w.phases[k][j] = 0.0f; // every estimated entry holds a number
@@ -232,6 +275,33 @@ void WaveValuesOfBlock(BlockWork& w, const EngineState& state, int frames) {
     }
 }
 
+using PinkRowArray = std::array<float, PinkRowCount>;
+
+// The noise values of a block, drawn in the order of the plain evaluation:
+// in every frame first the left pass's draws (the records sounding there) in
+// record order, then the right pass's (every noise record). The pink rows
+// due are those of the frame's counter.
+void DrawNoise(BlockWork& w, std::int32_t counter, UniformRandom& random, PinkRowArray& rows,
+               int frames) {
+    auto draw = [&](int k, std::uint32_t due) {
+        return w.pink[k] ? static_cast<double>(PinkFromRows(rows, random, due))
+                         : WhiteNoise(random);
+    };
+    for (int j = 0; j < frames; ++j) {
+        const std::uint32_t due = PinkRowsDue(static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(j)));
+        for (int i = 0; i < w.noiseCount; ++i) {
+            const int k = w.noiseRecords[i];
+            if (w.inLeft[k])
+                w.values[k][j] = draw(k, due);
+        }
+        for (int i = 0; i < w.noiseCount; ++i) {
+            const int k = w.noiseRecords[i];
+            w.rightNoise[k][j] = draw(k, due);
+        }
+    }
+}
+
 // Both sums of one frame the plain way: the library sine wherever an estimate
 // does not decide the float sum.
 void ExactSums(BlockWork& w, int live, int frame, float& left, float& right) {
@@ -239,6 +309,13 @@ void ExactSums(BlockWork& w, int live, int frame, float& left, float& right) {
     for (int k = 0; k < live; ++k) {
         if (!w.inLeft[k] && !w.inRight[k])
             continue;
+        if (w.noise[k]) {
+            if (w.inLeft[k])
+                l = AddContribution(l, w.values[k][frame], static_cast<float>(w.leftAmp[k]));
+            if (w.inRight[k])
+                r = AddContribution(r, w.rightNoise[k][frame], static_cast<float>(w.rightAmp[k]));
+            continue;
+        }
         const double value = w.values[k][frame];
         SineOfPhase sine{value, SineEstimateBound(value) * w.boundScale[k], w.phases[k][frame]};
         if (w.inLeft[k])
@@ -250,23 +327,13 @@ void ExactSums(BlockWork& w, int live, int frame, float& left, float& right) {
     right = r;
 }
 
-// SampleFromSum where it would not raise; false where it would.
-bool SampleOf(float sum, std::int32_t count, std::int16_t& sample) {
-    if (!std::isfinite(sum))
-        return false;
-    const double scaled = std::nearbyint(static_cast<double>(sum) * 32767.0 / count);
-    if (!(std::fabs(scaled) < 0x1p63))
-        return false;
-    sample = SampleFromSum(sum, count);
-    return true;
-}
-
 // The plain channel sums, frame by frame; false where a sample would fault.
 bool SumBlockGeneric(BlockWork& w, int live, std::int32_t count, int frames, std::int16_t* out) {
     for (int j = 0; j < frames; ++j) {
         float left = 0.0f, right = 0.0f;
         ExactSums(w, live, j, left, right);
-        if (!SampleOf(left, count, out[2 * j]) || !SampleOf(right, count, out[2 * j + 1]))
+        if (!TrySampleFromSum(left, count, out[2 * j]) ||
+            !TrySampleFromSum(right, count, out[2 * j + 1]))
             return false;
     }
     return true;
@@ -288,6 +355,48 @@ bool SumBlockGeneric(BlockWork& w, int live, std::int32_t count, int frames, std
     sum = _mm256_cvtps_pd(a);
 }
 
+// Adds an exact value to four channel sums, each rounded to float.
+[[gnu::target("avx2")]] inline __m256d AddExactAvx2(__m256d sum, __m256d value, __m256d amp) {
+    return _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(sum, _mm256_mul_pd(value, amp))));
+}
+
+// The samples of a whole group at once, where every sum is decided and every
+// rounded value lies below 2^31 in magnitude (so that it converts to a 32-bit
+// integer, which packing holds to the 16-bit range as SampleFromSum does);
+// false, with nothing stored, where a frame needs the one-at-a-time
+// conversion.
+[[gnu::target("avx2")]] bool StoreGroupAvx2(const __m256d (&left)[kGroupVectors],
+                                            const __m256d (&right)[kGroupVectors],
+                                            const __m128 (&undecided)[kGroupVectors],
+                                            std::int32_t count, std::int16_t* out) {
+    const __m256d full = _mm256_set1_pd(32767.0), divisor = _mm256_set1_pd(count),
+                  limit = _mm256_set1_pd(0x1p31),
+                  magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    __m128i samples[kGroupVectors];
+    for (int p = 0; p < kGroupVectors; ++p) {
+        if (_mm_movemask_ps(undecided[p]) != 0)
+            return false;
+        __m128i channel[2];
+        const __m256d sums[2] = {left[p], right[p]};
+        for (int c = 0; c < 2; ++c) {
+            const __m256d scaled =
+                _mm256_round_pd(_mm256_div_pd(_mm256_mul_pd(sums[c], full), divisor),
+                                _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+            // Not below the limit: too large, infinite or NaN.
+            if (_mm256_movemask_pd(
+                    _mm256_cmp_pd(_mm256_and_pd(scaled, magnitude), limit, _CMP_NLT_UQ)) != 0)
+                return false;
+            channel[c] = _mm256_cvtpd_epi32(scaled);
+        }
+        // left, right, left, right of four frames, each held to 16 bits.
+        samples[p] = _mm_packs_epi32(_mm_unpacklo_epi32(channel[0], channel[1]),
+                                     _mm_unpackhi_epi32(channel[0], channel[1]));
+    }
+    for (int p = 0; p < kGroupVectors; ++p)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * p), samples[p]);
+    return true;
+}
+
 [[gnu::target("avx2")]] bool SumBlockAvx2(BlockWork& w, int live, std::int32_t count, int frames,
                                           std::int16_t* out) {
     const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL)),
@@ -307,6 +416,16 @@ bool SumBlockGeneric(BlockWork& w, int live, std::int32_t count, int frames, std
                           leftAmp = _mm256_set1_pd(w.leftAmp[k]),
                           rightAmp = _mm256_set1_pd(w.rightAmp[k]);
             const double* values = &w.values[k][g];
+            if (w.noise[k]) {
+                for (int p = 0; p < kGroupVectors; ++p) {
+                    if (inLeft)
+                        left[p] = AddExactAvx2(left[p], _mm256_load_pd(values + 4 * p), leftAmp);
+                    if (inRight)
+                        right[p] = AddExactAvx2(
+                            right[p], _mm256_load_pd(&w.rightNoise[k][g + 4 * p]), rightAmp);
+                }
+                continue;
+            }
             for (int p = 0; p < kGroupVectors; ++p) {
                 const __m256d value = _mm256_load_pd(values + 4 * p);
                 const __m256d bound = _mm256_mul_pd(
@@ -320,6 +439,8 @@ bool SumBlockGeneric(BlockWork& w, int live, std::int32_t count, int frames, std
             }
         }
         const int used = std::min(kGroupFrames, frames - g);
+        if (used == kGroupFrames && StoreGroupAvx2(left, right, undecided, count, out + 2 * g))
+            continue;
         for (int i = 0; i < used; ++i) {
             const int p = i / 4, lane = i % 4;
             alignas(32) double l4[4], r4[4];
@@ -328,7 +449,8 @@ bool SumBlockGeneric(BlockWork& w, int live, std::int32_t count, int frames, std
             float l = static_cast<float>(l4[lane]), r = static_cast<float>(r4[lane]);
             if ((_mm_movemask_ps(undecided[p]) >> lane) & 1)
                 ExactSums(w, live, g + i, l, r);
-            if (!SampleOf(l, count, out[2 * (g + i)]) || !SampleOf(r, count, out[2 * (g + i) + 1]))
+            if (!TrySampleFromSum(l, count, out[2 * (g + i)]) ||
+                !TrySampleFromSum(r, count, out[2 * (g + i) + 1]))
                 return false;
         }
     }
@@ -348,6 +470,11 @@ bool RenderBlock(EngineState& state, BlockWork& w, int frames, std::int16_t* out
     if (!stepped)
         return false;
     WaveValuesOfBlock(w, state, frames);
+    // Drawn from copies: a block that goes frame by frame draws again.
+    UniformRandom random = state.Random;
+    PinkRowArray rows = state.PinkRows;
+    if (w.noiseCount > 0)
+        DrawNoise(w, state.SampleCounter, random, rows, frames);
     const bool summed = avx2 ? SumBlockAvx2(w, live, state.OscCount, frames, out)
                              : SumBlockGeneric(w, live, state.OscCount, frames, out);
     if (!summed)
@@ -358,6 +485,8 @@ bool RenderBlock(EngineState& state, BlockWork& w, int frames, std::int16_t* out
         o.Omega = static_cast<float>(w.omega[k]);
         o.Amp = o.RightOn ? o.AmpInit : 0.0f; // the right pass's amplitude
     }
+    state.Random = random;
+    state.PinkRows = rows;
     state.SampleCounter += frames;
     return true;
 }

@@ -102,14 +102,9 @@ double ShapedValue(const TOscillator& o, SineOfPhase& sine) {
     return o.WaveIndex == kSquareWave ? SquareFromSine(s) : TriangleFromSine(s);
 }
 
-bool IsNoise(std::int32_t wave) {
-    return wave == kWhiteWave || wave == static_cast<std::int32_t>(kPinkWave);
-}
-
 // One noise value, drawn as WaveValue draws it.
 double NoiseValue(EngineState& state, std::int32_t wave) {
-    return wave == kWhiteWave ? 2.0 * state.Random.Next() - 1.0
-                              : PinkNoise(state, state.SampleCounter);
+    return wave == kWhiteWave ? WhiteNoise(state.Random) : PinkNoise(state, state.SampleCounter);
 }
 
 // Triangle values from their float sines: the arctangents of all of them
@@ -260,14 +255,6 @@ void WaveValues(EngineState& state, FrameWork& w, int live) {
     rightSum = r;
 }
 
-// SampleFromSum without the fault: false where it would raise one.
-[[gnu::always_inline]] inline bool SampleFits(float sum, std::int32_t count) {
-    if (!std::isfinite(sum))
-        return false;
-    const double scaled = std::nearbyint(static_cast<double>(sum) * 32767.0 / count);
-    return std::fabs(scaled) < 0x1p63;
-}
-
 // The frame on the fast path; false, with the state partly advanced, when it
 // meets anything the plain evaluation must handle (a fault, a phase that is
 // not finite).
@@ -290,11 +277,8 @@ bool FastFrame(EngineState& state, FrameWork& w, int live, std::int16_t& left,
     float leftSum = 0.0f, rightSum = 0.0f;
     if (!SumsWithoutCalls(state, w, live, leftSum, rightSum))
         SumsWithCalls(state, w, live, leftSum, rightSum);
-    if (!SampleFits(leftSum, state.OscCount) || !SampleFits(rightSum, state.OscCount))
-        return false;
-    left = SampleFromSum(leftSum, state.OscCount);
-    right = SampleFromSum(rightSum, state.OscCount);
-    return true;
+    return TrySampleFromSum(leftSum, state.OscCount, left) &&
+           TrySampleFromSum(rightSum, state.OscCount, right);
 }
 
 } // namespace

@@ -47,15 +47,7 @@ std::int16_t MixChannel(EngineState& state, int channel) {
 }
 
 float PinkNoise(EngineState& state, std::int32_t counter) {
-    state.PinkRows[0] = static_cast<float>(state.Random.Next());
-    for (int row = 1; row < PinkRowCount; ++row) {
-        if ((counter & kPinkSchedule[row].mask) == kPinkSchedule[row].value)
-            state.PinkRows[row] = static_cast<float>(state.Random.Next());
-    }
-    float sum = 0.0f;
-    for (float row : state.PinkRows)
-        sum += row; // float + float: the exact sum rounded to float
-    return static_cast<float>(static_cast<double>(sum) / 6.5 - 1.0);
+    return PinkFromRows(state.PinkRows, state.Random, PinkRowsDue(counter));
 }
 
 } // namespace orvane

@@ -8,6 +8,8 @@
 #include "engine/synthesis.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -32,6 +34,45 @@ inline constexpr PinkRowSchedule kPinkSchedule[PinkRowCount] = {
     {0, 0},    {1, 1},     {3, 2},     {7, 4},     {15, 14},    {31, 15},     {63, 31},
     {127, 64}, {255, 129}, {255, 238}, {511, 474}, {1023, 875}, {2047, 1875},
 };
+
+// The rows due at each counter value, one bit per row (row 0 always): every
+// schedule looks at the low 11 bits only, so a table of 2048 entries holds them.
+inline constexpr int kPinkCycle = 2048;
+inline constexpr auto kPinkRowsDue = [] {
+    std::array<std::uint16_t, kPinkCycle> due{};
+    for (int n = 0; n < kPinkCycle; ++n) {
+        for (int row = 0; row < PinkRowCount; ++row) {
+            if ((n & kPinkSchedule[row].mask) == kPinkSchedule[row].value)
+                due[n] = static_cast<std::uint16_t>(due[n] | (1u << row));
+        }
+    }
+    return due;
+}();
+
+inline std::uint32_t PinkRowsDue(std::int32_t counter) {
+    return kPinkRowsDue[static_cast<std::uint32_t>(counter) & (kPinkCycle - 1)];
+}
+
+// One value of the pink-noise generator: the due rows renewed in row order
+// (a draw just below 1 may round to 1 as a float), then the sum of all rows in
+// row order as floats, divided by 6.5, minus 1.
+inline float PinkFromRows(std::array<float, PinkRowCount>& rows, UniformRandom& random,
+                          std::uint32_t due) {
+    for (std::uint32_t bits = due; bits != 0; bits &= bits - 1)
+        rows[std::countr_zero(bits)] = static_cast<float>(random.Next());
+    float sum = 0.0f;
+    for (float row : rows)
+        sum += row; // float + float: the exact sum rounded to float
+    return static_cast<float>(static_cast<double>(sum) / 6.5 - 1.0);
+}
+
+inline bool IsNoise(std::int32_t wave) {
+    return wave == kWhiteWave || wave == static_cast<std::int32_t>(kPinkWave);
+}
+
+inline double WhiteNoise(UniformRandom& random) {
+    return 2.0 * random.Next() - 1.0;
+}
 
 // The live records; a count from a damaged preset never reaches past the bank.
 inline int LiveCount(const EngineState& state) {
@@ -117,7 +158,7 @@ inline double WaveValue(EngineState& state, const TOscillator& o) {
     case kTriangleWave:
         return TriangleFromSine(PhaseSine(o.Phase));
     case kWhiteWave:
-        return 2.0 * state.Random.Next() - 1.0;
+        return WhiteNoise(state.Random);
     case static_cast<std::int32_t>(kPinkWave):
         return PinkNoise(state, state.SampleCounter);
     default:
@@ -130,19 +171,38 @@ inline float AddContribution(float sum, double value, float amp) {
     return static_cast<float>(static_cast<double>(sum) + value * static_cast<double>(amp));
 }
 
+// x rounded to the nearest integer, ties to even, as nearbyint rounds it in
+// the default rounding mode, without a library call: below 2^52 in magnitude
+// adding and taking away 2^52 (with x's sign) leaves the rounded value; from
+// 2^52 on every double is an integer already (NaN and infinities pass).
+inline double RoundHalfEven(double x) {
+    const double shift = std::copysign(0x1p52, x);
+    return std::fabs(x) < 0x1p52 ? (x + shift) - shift : x;
+}
+
 // sum × 32767 / count, rounded half to even and held to the 16-bit range: a
 // sum beyond it (an amplitude above 0 dBFS, typed or from a file) gives the
 // largest sample of its sign rather than wrapping round into full-scale noise.
 // Every path to a sample (live, export, command line, the fast paths) ends
-// here. A sum that is not finite, or too far out to be an integer at all, is a
-// floating-point fault.
+// here. False where SampleFromSum raises a fault: a sum that is not finite, or
+// too far out to be an integer at all.
+inline bool TrySampleFromSum(float sum, std::int32_t count, std::int16_t& sample) {
+    const double scaled = RoundHalfEven(static_cast<double>(sum) * 32767.0 / count);
+    if (!(std::fabs(scaled) < 0x1p63)) // infinities and NaN included
+        return false;
+    sample = static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0));
+    return true;
+}
+
+// The same sample; a sum that is not finite is an overflow (infinite) or an
+// invalid operation (NaN), and so is a value that is not an integer of 64 bits.
 inline std::int16_t SampleFromSum(float sum, std::int32_t count) {
     if (std::isinf(sum))
         throw MathError(kOverflow);
-    const double scaled = std::nearbyint(static_cast<double>(sum) * 32767.0 / count);
-    if (!(std::fabs(scaled) < 0x1p63)) // NaN included
+    std::int16_t sample = 0;
+    if (!TrySampleFromSum(sum, count, sample))
         throw MathError(kInvalidOperation);
-    return static_cast<std::int16_t>(std::clamp(scaled, -32768.0, 32767.0));
+    return sample;
 }
 
 } // namespace orvane::synthesis_detail

@@ -117,6 +117,12 @@ void BM_MixFrames_LinearSweepSine(benchmark::State& bench) {
 void BM_MixFrames_Triangle(benchmark::State& bench) {
     RunBlocks(bench, BankOf25(2, false));
 }
+void BM_MixFrames_Pink(benchmark::State& bench) {
+    RunBlocks(bench, BankOf25(4, false));
+}
+void BM_MixFrames_White(benchmark::State& bench) {
+    RunBlocks(bench, BankOf25(3, false));
+}
 
 BENCHMARK(BM_MixFrame_FixedSine);
 BENCHMARK(BM_MixFrame_LinearSweepSine);
@@ -126,6 +132,8 @@ BENCHMARK(BM_MixFrame_White);
 BENCHMARK(BM_MixFrames_FixedSine);
 BENCHMARK(BM_MixFrames_LinearSweepSine);
 BENCHMARK(BM_MixFrames_Triangle);
+BENCHMARK(BM_MixFrames_Pink);
+BENCHMARK(BM_MixFrames_White);
 
 } // namespace
 } // namespace orvane

@@ -143,6 +143,47 @@ TEST(MixFrames, MatchesThePlainEvaluationOnRandomBanks) {
     EXPECT_GT(frames, 300 * 2000); // most banks ran their frames
 }
 
+TEST(MixFrames, MatchesThePlainEvaluationWithNoise) {
+    // Noise goes through the blocks too: its draws must come in the plain
+    // evaluation's order (in every frame the left pass's, then the right
+    // pass's), the pink rows renewed at the same counters, and a block that
+    // falls back to single frames must draw again from where it began.
+    enum Kind { AllNoise, NoiseAmongTones, OneNoise, FaultingNoise, KindCount };
+    BankMaker maker(777);
+    long long frames = 0;
+    for (int bank = 0; bank < 160; ++bank) {
+        EngineState s = maker.Make(5000 + bank, false);
+        const int kind = bank % KindCount;
+        for (int k = 0; k < MaxOsc; ++k) {
+            if (kind == AllNoise || maker.Chance(0.4))
+                s.OscBank[k].WaveIndex = maker.Pick({3, 4});
+        }
+        if (kind == OneNoise) {
+            s.OscCount = 1;
+            s.OscBank[0].WaveIndex = maker.Pick({3, 4});
+        }
+        try {
+            PrepareRun(s, maker.Duration());
+        } catch (const MathError&) {
+            continue;
+        }
+        const int noisy = maker.Int(0, s.OscCount - 1);
+        if (kind == FaultingNoise) {
+            // Loud enough that a draw above 0.9 in magnitude takes the sample
+            // past 64 bits, some frames into a block.
+            s.OscBank[noisy].WaveIndex = maker.Pick({3, 4});
+            s.OscBank[noisy].AmpInit = static_cast<float>(0.9 * 0x1p63 * s.OscCount / 32767.0);
+        } else if (bank % 3 == 1) {
+            for (TOscillator& o : s.OscBank)
+                o.AmpInit *= 0x1p17f; // the last float bits of a sum show
+        }
+        frames += CompareRuns(s, RandomRuns(maker, 3000), "bank " + std::to_string(bank));
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(frames, 120 * 2000); // most banks ran their frames
+}
+
 TEST(MixFrames, FollowsChangesBetweenRuns) {
     // Settings read at every sample may change between two calls: the count of
     // live records, a channel switch, a waveform (also to noise and back).
