@@ -2,6 +2,7 @@
 
 #include "engine/arctangent_batch.h"
 #include "engine/cpu_features.h"
+#include "engine/pink_batch.h"
 #include "engine/sine_batch.h"
 #include "engine/sine_estimate.h"
 #include "engine/synthesis.h"
@@ -23,8 +24,9 @@ using namespace synthesis_detail;
 constexpr int kBlockFrames = 4 * kSineBatch;
 // Oscillator slots of the stepping vectors; those past the live ones stay 0.
 constexpr int kSlots = kSineBatch;
-// Frames whose channel sums are formed side by side, in vectors of 4.
-constexpr int kGroupFrames = 8;
+// Frames whose channel sums are formed side by side, in vectors of 4: each
+// sum waits for its rounding before the next record, so many run at once.
+constexpr int kGroupFrames = 16;
 constexpr int kGroupVectors = kGroupFrames / 4;
 static_assert(kBlockFrames % kGroupFrames == 0);
 
@@ -51,6 +53,9 @@ struct BlockWork {
     bool pink[MaxOsc];
     int noiseRecords[MaxOsc]; // the noise records in record order
     int noiseCount;
+    // Every record adds the same value with the same amplitude to both
+    // channels or to neither: the right sums are the left ones.
+    bool sameChannels;
 
     // Over a block: the phases each record reaches, and at them the sine
     // estimates (sine waves) or the exact waveform values (square, triangle,
@@ -79,6 +84,7 @@ bool BlockRenderable(const EngineState& state) {
 // The settings part of the work, the same for every block of the call.
 void PrepareWork(const EngineState& state, BlockWork& w) {
     w.noiseCount = 0;
+    w.sameChannels = true;
     for (int k = 0; k < state.OscCount; ++k) {
         const TOscillator& o = state.OscBank[k];
         if (o.ModeIndependent) {
@@ -107,6 +113,9 @@ void PrepareWork(const EngineState& state, BlockWork& w) {
         w.pink[k] = o.WaveIndex == static_cast<std::int32_t>(kPinkWave);
         if (w.noise[k])
             w.noiseRecords[w.noiseCount++] = k;
+        if (w.inLeft[k] != w.inRight[k] ||
+            (w.inLeft[k] && (w.noise[k] || !(w.leftAmp[k] == w.rightAmp[k]))))
+            w.sameChannels = false;
     }
     for (int k = state.OscCount; k < kSlots; ++k) {
         w.phase[k] = w.omega[k] = w.add[k] = 0.0;
@@ -143,7 +152,11 @@ bool StepBlockGeneric(BlockWork& w, int live, double rate, int frames) {
 // The same four records at a time, V vectors of them, held in registers over
 // the whole block: each frame's phase depends on the one before, so what
 // counts is how long one step takes, not how many there are.
-template <int V>
+//
+// Steady: no record follows record 0 and every one keeps its frequency
+// (Omega × 1 + 0 is Omega itself, a −0 aside), so Omega is not stepped at all
+// and the phase step Omega / rate is the same at every frame, divided once.
+template <int V, bool Steady>
 [[gnu::target("avx2")]] bool StepVectorsAvx2(BlockWork& w, double rate, int frames) {
     const __m256d twoPi = _mm256_set1_pd(kTwoPi), rates = _mm256_set1_pd(rate),
                   largest = _mm256_set1_pd(FLT_MAX),
@@ -157,31 +170,46 @@ template <int V>
         follows[v] = _mm256_castsi256_pd(
             _mm256_load_si256(reinterpret_cast<const __m256i*>(&w.follows[4 * v])));
     }
+    __m256d increment[V];
+    for (int v = 0; v < V; ++v)
+        increment[v] = _mm256_div_pd(omega[v], rates);
     double omega0 = w.omega[0];
     const double mul0 = w.mul[0], add0 = w.add[0];
     __m256d bad = _mm256_setzero_pd();
     for (int j = 0; j < frames; ++j) {
         // Record 0's new Omega, which the records that follow it read.
-        omega0 = static_cast<float>(omega0 * mul0 + add0);
-        const __m256d next0 = _mm256_set1_pd(omega0);
+        __m256d next0 = _mm256_setzero_pd();
+        if constexpr (!Steady) {
+            omega0 = static_cast<float>(omega0 * mul0 + add0);
+            next0 = _mm256_set1_pd(omega0);
+        }
         for (int v = 0; v < V; ++v) {
-            __m128 single =
-                _mm256_cvtpd_ps(_mm256_add_pd(phase[v], _mm256_div_pd(omega[v], rates)));
+            if constexpr (!Steady)
+                increment[v] = _mm256_div_pd(omega[v], rates);
+            __m128 single = _mm256_cvtpd_ps(_mm256_add_pd(phase[v], increment[v]));
             __m256d p = _mm256_cvtps_pd(single);
-            const __m256d shift = _mm256_and_pd(_mm256_cmp_pd(p, twoPi, _CMP_GT_OQ), twoPi);
-            single = _mm256_cvtpd_ps(_mm256_sub_pd(p, shift));
-            p = _mm256_cvtps_pd(single);
-            const __m256d source = _mm256_blendv_pd(omega[v], next0, follows[v]);
-            const __m256d next = _mm256_cvtps_pd(
-                _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(source, mul[v]), add[v])));
+            const __m256d above = _mm256_cmp_pd(p, twoPi, _CMP_GT_OQ);
+            // With few vectors the chain of steps is all there is to wait
+            // for: a branch keeps the wrap off it except where one is due
+            // (once per cycle of a tone). With many, the vectors' chains
+            // overlap and a wrap in one of them would mispredict too often.
+            if (V > 2 || _mm256_movemask_pd(above) != 0) {
+                single = _mm256_cvtpd_ps(_mm256_sub_pd(p, _mm256_and_pd(above, twoPi)));
+                p = _mm256_cvtps_pd(single);
+            }
             // Not finite (NaN included), or still above 2π.
-            bad =
-                _mm256_or_pd(bad, _mm256_cmp_pd(_mm256_and_pd(p, magnitude), largest, _CMP_NLE_UQ));
-            bad = _mm256_or_pd(bad,
-                               _mm256_cmp_pd(_mm256_and_pd(next, magnitude), largest, _CMP_NLE_UQ));
-            bad = _mm256_or_pd(bad, _mm256_cmp_pd(p, twoPi, _CMP_GT_OQ));
+            bad = _mm256_or_pd(
+                bad, _mm256_or_pd(_mm256_cmp_pd(_mm256_and_pd(p, magnitude), largest, _CMP_NLE_UQ),
+                                  _mm256_cmp_pd(p, twoPi, _CMP_GT_OQ)));
             phase[v] = p;
-            omega[v] = next;
+            if constexpr (!Steady) {
+                const __m256d source = _mm256_blendv_pd(omega[v], next0, follows[v]);
+                const __m256d next = _mm256_cvtps_pd(
+                    _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(source, mul[v]), add[v])));
+                bad = _mm256_or_pd(
+                    bad, _mm256_cmp_pd(_mm256_and_pd(next, magnitude), largest, _CMP_NLE_UQ));
+                omega[v] = next;
+            }
             alignas(16) float lanes[4];
             _mm_store_ps(lanes, single);
             for (int i = 0; i < 4; ++i)
@@ -195,23 +223,38 @@ template <int V>
     return _mm256_movemask_pd(bad) == 0;
 }
 
-bool StepBlockAvx2(BlockWork& w, int live, double rate, int frames) {
+// Whether every record keeps its frequency from frame to frame, exactly.
+bool SteadyBank(const BlockWork& w, int live) {
+    for (int k = 0; k < live; ++k) {
+        const bool negativeZero = w.omega[k] == 0.0 && std::signbit(w.omega[k]);
+        if (w.follows[k] != 0 || w.mul[k] != 1.0 || w.add[k] != 0.0 || negativeZero)
+            return false;
+    }
+    return true;
+}
+
+template <bool Steady> bool StepVectorsOf(BlockWork& w, int live, double rate, int frames) {
     switch ((live + 3) / 4) {
     case 1:
-        return StepVectorsAvx2<1>(w, rate, frames);
+        return StepVectorsAvx2<1, Steady>(w, rate, frames);
     case 2:
-        return StepVectorsAvx2<2>(w, rate, frames);
+        return StepVectorsAvx2<2, Steady>(w, rate, frames);
     case 3:
-        return StepVectorsAvx2<3>(w, rate, frames);
+        return StepVectorsAvx2<3, Steady>(w, rate, frames);
     case 4:
-        return StepVectorsAvx2<4>(w, rate, frames);
+        return StepVectorsAvx2<4, Steady>(w, rate, frames);
     case 5:
-        return StepVectorsAvx2<5>(w, rate, frames);
+        return StepVectorsAvx2<5, Steady>(w, rate, frames);
     case 6:
-        return StepVectorsAvx2<6>(w, rate, frames);
+        return StepVectorsAvx2<6, Steady>(w, rate, frames);
     default:
-        return StepVectorsAvx2<7>(w, rate, frames);
+        return StepVectorsAvx2<7, Steady>(w, rate, frames);
     }
+}
+
+bool StepBlockAvx2(BlockWork& w, int live, double rate, int frames) {
+    return SteadyBank(w, live) ? StepVectorsOf<true>(w, live, rate, frames)
+                               : StepVectorsOf<false>(w, live, rate, frames);
 }
 
 // A triangle's values over the block from its sine estimates: the
@@ -283,23 +326,40 @@ using PinkRowArray = std::array<float, PinkRowCount>;
 // due are those of the frame's counter.
 void DrawNoise(BlockWork& w, std::int32_t counter, UniformRandom& random, PinkRowArray& rows,
                int frames) {
-    auto draw = [&](int k, std::uint32_t due) {
-        return w.pink[k] ? static_cast<double>(PinkFromRows(rows, random, due))
-                         : WhiteNoise(random);
-    };
-    for (int j = 0; j < frames; ++j) {
-        const std::uint32_t due = PinkRowsDue(static_cast<std::int32_t>(
-            static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(j)));
-        for (int i = 0; i < w.noiseCount; ++i) {
-            const int k = w.noiseRecords[i];
-            if (w.inLeft[k])
-                w.values[k][j] = draw(k, due);
-        }
-        for (int i = 0; i < w.noiseCount; ++i) {
-            const int k = w.noiseRecords[i];
-            w.rightNoise[k][j] = draw(k, due);
-        }
+    // The draws run in chunks of frames whose pink evaluations the batch
+    // holds at once, so that nothing is called between two draws and the
+    // random source stays in registers.
+    int pinkPerFrame = 0;
+    for (int i = 0; i < w.noiseCount; ++i) {
+        const int k = w.noiseRecords[i];
+        pinkPerFrame += w.pink[k] ? 1 + int{w.inLeft[k]} : 0;
     }
+    const int chunk = pinkPerFrame > 0 ? PinkBatch::kCapacity / pinkPerFrame : frames;
+    UniformRandom source = random;
+    PinkBatch pink(rows);
+    auto draw = [&](int k, std::uint32_t due, double* value) {
+        if (w.pink[k])
+            pink.Add(due, value, source);
+        else
+            *value = WhiteNoise(source);
+    };
+    for (int j = 0; j < frames;) {
+        for (const int end = std::min(frames, j + chunk); j < end; ++j) {
+            const std::uint32_t due = PinkRowsDue(static_cast<std::int32_t>(
+                static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(j)));
+            for (int i = 0; i < w.noiseCount; ++i) {
+                const int k = w.noiseRecords[i];
+                if (w.inLeft[k])
+                    draw(k, due, &w.values[k][j]);
+            }
+            for (int i = 0; i < w.noiseCount; ++i) {
+                const int k = w.noiseRecords[i];
+                draw(k, due, &w.rightNoise[k][j]);
+            }
+        }
+        pink.Flush();
+    }
+    random = source;
 }
 
 // Both sums of one frame the plain way: the library sine wherever an estimate
@@ -409,7 +469,7 @@ bool SumBlockGeneric(BlockWork& w, int live, std::int32_t count, int frames, std
             undecided[p] = _mm_setzero_ps();
         }
         for (int k = 0; k < live; ++k) {
-            const bool inLeft = w.inLeft[k], inRight = w.inRight[k];
+            const bool inLeft = w.inLeft[k], inRight = w.inRight[k] && !w.sameChannels;
             if (!inLeft && !inRight)
                 continue;
             const __m256d scale = _mm256_set1_pd(w.boundScale[k]),
@@ -437,6 +497,10 @@ bool SumBlockGeneric(BlockWork& w, int live, std::int32_t count, int frames, std
                 if (inRight)
                     AddBoundedAvx2(right[p], undecided[p], low, high, rightAmp);
             }
+        }
+        if (w.sameChannels) {
+            for (int p = 0; p < kGroupVectors; ++p)
+                right[p] = left[p];
         }
         const int used = std::min(kGroupFrames, frames - g);
         if (used == kGroupFrames && StoreGroupAvx2(left, right, undecided, count, out + 2 * g))

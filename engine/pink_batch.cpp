@@ -1,0 +1,52 @@
+#include "engine/pink_batch.h"
+
+#include <cstring>
+
+namespace orvane {
+
+namespace {
+typedef float Floats __attribute__((vector_size(32)));
+typedef float Quarter __attribute__((vector_size(16)));
+typedef double Doubles __attribute__((vector_size(32)));
+} // namespace
+
+PinkBatch::PinkBatch(std::array<float, PinkRowCount>& rows) : rows_(rows), current_(rows) {}
+
+void PinkBatch::Flush() {
+    // Whole groups of lanes; the entries past the last evaluation hold
+    // numbers too, whose results are not used.
+    const int end = (count_ + kLanes - 1) / kLanes * kLanes;
+    for (int e = count_; e < end; ++e)
+        snapshot_[0][e] = 0.0f;
+    for (int row = 1; row < kEagerRows; ++row) {
+        for (int e = count_; e < end; ++e)
+            snapshot_[row][e] = current_[row];
+    }
+    for (int row = kEagerRows; row < PinkRowCount; ++row)
+        FillRow(row, end);
+    for (int first = 0; first < count_; first += kLanes) {
+        Floats sum{};
+        for (int row = 0; row < PinkRowCount; ++row) {
+            Floats values;
+            std::memcpy(&values, &snapshot_[row][first], sizeof values);
+            sum += values; // float + float in every lane, row after row
+        }
+        const Quarter low = __builtin_shufflevector(sum, sum, 0, 1, 2, 3);
+        const Quarter high = __builtin_shufflevector(sum, sum, 4, 5, 6, 7);
+        const Doubles halves[2] = {__builtin_convertvector(low, Doubles),
+                                   __builtin_convertvector(high, Doubles)};
+        for (int h = 0; h < 2; ++h) {
+            const Doubles scaled = halves[h] / 6.5 - 1.0;
+            for (int i = 0; i < 4; ++i) {
+                const int e = first + 4 * h + i;
+                if (e < count_)
+                    *targets_[e] = static_cast<float>(scaled[i]);
+            }
+        }
+    }
+    rows_ = current_;
+    count_ = 0;
+    filled_.fill(0);
+}
+
+} // namespace orvane

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "engine/oscillator_bank.h"
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+namespace orvane {
+
+// Values of the pink-noise generator for many evaluations in a row, exactly
+// as PinkFromRows gives them one at a time: each evaluation renews its rows
+// when it is added, with the same draws in the same order, but the sums of
+// the rows (13 floats added in row order) are formed for eight evaluations
+// side by side when the batch is flushed.
+class PinkBatch {
+public:
+    static constexpr int kCapacity = 64;
+
+    explicit PinkBatch(std::array<float, PinkRowCount>& rows);
+    PinkBatch(const PinkBatch&) = delete;
+    PinkBatch& operator=(const PinkBatch&) = delete;
+
+    // Evaluations that may be added before the next Flush.
+    int Room() const { return kCapacity - count_; }
+
+    // One evaluation renewing row 0 and the rows of `due` (a bit per row)
+    // with draws from `random`; its value reaches *value at the next Flush.
+    // Needs Room() above 0.
+    void Add(std::uint32_t due, double* value, UniformRandom& random) {
+        const int e = count_;
+        // Row 0 is renewed at every evaluation, the others where due, in
+        // row order. The rows renewed often are written at every evaluation,
+        // the others only where they change (and at the flush).
+        current_[0] = snapshot_[0][e] = static_cast<float>(random.Next());
+        for (std::uint32_t bits = due & ~1u; bits != 0; bits &= bits - 1) {
+            const int row = std::countr_zero(bits);
+            if (row >= kEagerRows)
+                FillRow(row, e);
+            current_[row] = static_cast<float>(random.Next());
+        }
+        for (int row = 1; row < kEagerRows; ++row)
+            snapshot_[row][e] = current_[row];
+        targets_[e] = value;
+        ++count_;
+    }
+
+    // Writes the values of the evaluations added so far, and the rows as
+    // the last of them left them.
+    void Flush();
+
+private:
+    static constexpr int kLanes = 8;
+    static constexpr int kEagerRows = 4; // rows 1 to 3 change every 2nd to 8th frame
+
+    // Row r of the evaluations from filled_[r] up to `end` holds the current value.
+    void FillRow(int row, int end) {
+        const float value = current_[row];
+        for (int e = filled_[row]; e < end; ++e)
+            snapshot_[row][e] = value;
+        filled_[row] = end;
+    }
+
+    std::array<float, PinkRowCount>& rows_;
+    std::array<float, PinkRowCount> current_;
+    std::array<int, PinkRowCount> filled_{};
+    alignas(32) float snapshot_[PinkRowCount][kCapacity];
+    double* targets_[kCapacity];
+    int count_ = 0;
+};
+
+} // namespace orvane
