@@ -234,22 +234,13 @@ bool SteadyBank(const BlockWork& w, int live) {
 }
 
 template <bool Steady> bool StepVectorsOf(BlockWork& w, int live, double rate, int frames) {
-    switch ((live + 3) / 4) {
-    case 1:
-        return StepVectorsAvx2<1, Steady>(w, rate, frames);
-    case 2:
-        return StepVectorsAvx2<2, Steady>(w, rate, frames);
-    case 3:
-        return StepVectorsAvx2<3, Steady>(w, rate, frames);
-    case 4:
-        return StepVectorsAvx2<4, Steady>(w, rate, frames);
-    case 5:
-        return StepVectorsAvx2<5, Steady>(w, rate, frames);
-    case 6:
-        return StepVectorsAvx2<6, Steady>(w, rate, frames);
-    default:
-        return StepVectorsAvx2<7, Steady>(w, rate, frames);
-    }
+    using Step = bool (*)(BlockWork&, double, int);
+    static constexpr Step kSteps[] = {StepVectorsAvx2<1, Steady>, StepVectorsAvx2<2, Steady>,
+                                      StepVectorsAvx2<3, Steady>, StepVectorsAvx2<4, Steady>,
+                                      StepVectorsAvx2<5, Steady>, StepVectorsAvx2<6, Steady>,
+                                      StepVectorsAvx2<7, Steady>};
+    static_assert(std::size(kSteps) * 4 == kSlots);
+    return kSteps[(live + 3) / 4 - 1](w, rate, frames);
 }
 
 bool StepBlockAvx2(BlockWork& w, int live, double rate, int frames) {
