@@ -175,7 +175,7 @@ TEST(MixFrames, MatchesThePlainEvaluationWithNoise) {
             s.OscBank[noisy].AmpInit = static_cast<float>(0.9 * 0x1p63 * s.OscCount / 32767.0);
         } else if (bank % 3 == 1) {
             for (TOscillator& o : s.OscBank)
-                o.AmpInit *= 0x1p17f; // the last float bits of a sum show
+                o.AmpInit *= 4.0f; // sums beyond the 16-bit range, held to it
         }
         frames += CompareRuns(s, RandomRuns(maker, 3000), "bank " + std::to_string(bank));
         if (HasFailure())
