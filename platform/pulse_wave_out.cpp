@@ -102,11 +102,11 @@ public:
             pa_stream_set_state_callback(stream_, OnStreamState, this);
             pa_stream_set_underflow_callback(stream_, OnUnderflow, this);
             timer_ = pa_context_rttime_new(connection_->Context(), PA_USEC_INVALID, OnTimer, this);
-            // The target fill follows what the client keeps queued (Write);
-            // until then a short one. A single frame starts playback, also
-            // again after the stream ran dry, so that a short tone plays.
-            targetBytes_ = std::max<std::uint32_t>(format_.avgBytesPerSec / 50, format_.blockAlign);
-            const pa_buffer_attr attr = BufferAttr();
+            // The buffering follows what the client keeps queued (Write);
+            // until then the server's own choice for a short target.
+            pa_buffer_attr attr = BufferAttr();
+            attr.tlength = std::max<std::uint32_t>(format_.avgBytesPerSec / 50, format_.blockAlign);
+            attr.minreq = static_cast<std::uint32_t>(-1);
             const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING |
                                                               PA_STREAM_ADJUST_LATENCY);
             if (pa_stream_connect_playback(stream_, sink_.empty() ? nullptr : sink_.c_str(), &attr,
@@ -166,11 +166,9 @@ public:
         written_ = e.endFrame;
         queuedBytes_ += bytes;
         ++count_;
-        if (queuedBytes_ > targetBytes_) {
-            // Keep the server's target fill at what the client keeps queued:
-            // more and the server would wait for data that never comes in
-            // time, less and it would wake more often than needed.
-            targetBytes_ = queuedBytes_;
+        if (queuedBytes_ > maxQueued_ || bytes > maxBuffer_) {
+            maxQueued_ = std::max<std::uint32_t>(maxQueued_, queuedBytes_);
+            maxBuffer_ = std::max(maxBuffer_, bytes);
             const pa_buffer_attr attr = BufferAttr();
             Unref(pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr));
         }
@@ -272,7 +270,13 @@ public:
         }
         stats.underruns = underruns_;
         stats.timerWakeups = timerWakeups_;
-        stats.targetBytes = targetBytes_;
+        if (const pa_buffer_attr* attr = pa_stream_get_buffer_attr(stream_)) {
+            stats.targetBytes = attr->tlength;
+            stats.requestBytes = attr->minreq;
+        }
+        if (const pa_timing_info* timing = pa_stream_get_timing_info(stream_)) {
+            stats.sinkLatencyUs = timing->configured_sink_usec;
+        }
         stats.threadCpuSeconds = 0;
         stats.contextSwitches = 0;
         if (loopThreadKnown_) {
@@ -294,12 +298,21 @@ private:
         std::uint64_t bytes = 0;    // handed to the server
     };
 
+    // The server's buffering for a client that keeps up to maxQueued_ bytes
+    // queued in buffers of up to maxBuffer_ bytes. With the latency adjusted,
+    // the server's sink holds (tlength - 2 minreq) / 2: a quarter of what is
+    // queued, so that a refill has the rest of the ring's time to arrive. It
+    // asks for data once per buffer (minreq), not more often. A single frame
+    // starts playback, also again after the stream ran dry, so that a short
+    // tone plays.
     pa_buffer_attr BufferAttr() const {
+        const std::uint32_t frame = format_.blockAlign;
+        const std::uint32_t sinkBytes = maxQueued_ / 4 / frame * frame;
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
-        attr.tlength = targetBytes_;
-        attr.prebuf = format_.blockAlign;
-        attr.minreq = static_cast<std::uint32_t>(-1);
+        attr.tlength = std::max(2 * sinkBytes + 2 * maxBuffer_, frame);
+        attr.prebuf = frame;
+        attr.minreq = std::max(maxBuffer_, frame);
         attr.fragsize = static_cast<std::uint32_t>(-1);
         return attr;
     }
@@ -513,10 +526,11 @@ private:
     int head_ = 0;
     int count_ = 0;
     std::uint64_t queuedBytes_ = 0;
-    std::uint32_t targetBytes_ = 0;
-    std::uint64_t written_ = 0; // frames handed to the server since the open or reset
-    std::uint64_t played_ = 0;  // ... of which have played
-    std::uint64_t origin_ = 0;  // stream time (frames) of the last reset
+    std::uint32_t maxQueued_ = 0; // the most bytes the client had queued
+    std::uint32_t maxBuffer_ = 0; // its largest buffer
+    std::uint64_t written_ = 0;   // frames handed to the server since the open or reset
+    std::uint64_t played_ = 0;    // ... of which have played
+    std::uint64_t origin_ = 0;    // stream time (frames) of the last reset
     bool paused_ = false;
     std::uint64_t pausedPlayed_ = 0;
     bool timerArmed_ = false;

@@ -32,6 +32,8 @@ public:
         std::uint64_t contextSwitches = 0; // of the loop thread, voluntary and not
         std::uint64_t timerWakeups = 0;    // times the loop looked for played buffers
         std::uint32_t targetBytes = 0;     // the server's target fill of the stream
+        std::uint32_t requestBytes = 0;    // the least it asks for at a time
+        std::uint64_t sinkLatencyUs = 0;   // the latency its sink was set to
     };
 
     explicit PulseWaveOut(std::chrono::milliseconds patience = kSoundServerPatience);
