@@ -300,14 +300,15 @@ private:
 
     // The server's buffering for a client that keeps up to maxQueued_ bytes
     // queued in buffers of up to maxBuffer_ bytes. With the latency adjusted,
-    // the server's sink holds (tlength - 2 minreq) / 2: a quarter of what is
-    // queued, so that a refill has the rest of the ring's time to arrive. It
-    // asks for data once per buffer (minreq), not more often. A single frame
+    // the server's sink holds (tlength - 2 minreq) / 2: an eighth of what is
+    // queued, so that a refill has most of the ring's time to arrive (a
+    // quarter already let a busy machine run a 2-buffer ring dry). It asks
+    // for data once per buffer (minreq), not more often. A single frame
     // starts playback, also again after the stream ran dry, so that a short
     // tone plays.
     pa_buffer_attr BufferAttr() const {
         const std::uint32_t frame = format_.blockAlign;
-        const std::uint32_t sinkBytes = maxQueued_ / 4 / frame * frame;
+        const std::uint32_t sinkBytes = maxQueued_ / 8 / frame * frame;
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
         attr.tlength = std::max(2 * sinkBytes + 2 * maxBuffer_, frame);
