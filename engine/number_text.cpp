@@ -197,24 +197,30 @@ std::string NonFiniteText(double value) {
 
 } // namespace
 
-std::string FormatGeneral15(double value, std::string_view decimalSeparator) {
+std::string FormatGeneral(double value, int precision, int exponentDigits,
+                          std::string_view decimalSeparator) {
     if (!std::isfinite(value))
         return NonFiniteText(value);
     if (value == 0.0)
         return "0";
-    DecimalDigits d = RoundToDigits(value, 15);
+    DecimalDigits d = RoundToDigits(value, precision);
     d.digits.erase(d.digits.find_last_not_of('0') + 1);
 
     std::string out = d.negative ? "-" : "";
-    if (d.exponent >= 15 || d.exponent < -5) {
-        // Exponent form: 1E20, 1.5E-7.
+    if (d.exponent >= precision || d.exponent < -5) {
+        // Exponent form: 1E20, 1.5E-7 (1E020, 1.5E-007 with three exponent digits).
         out.push_back(d.digits[0]);
         if (d.digits.size() > 1) {
             out.append(decimalSeparator);
             out.append(d.digits, 1);
         }
         out.push_back('E');
-        out.append(std::to_string(d.exponent));
+        if (d.exponent < 0)
+            out.push_back('-');
+        std::string exponent = std::to_string(std::abs(d.exponent));
+        if (static_cast<int>(exponent.size()) < exponentDigits)
+            exponent.insert(0, static_cast<std::size_t>(exponentDigits) - exponent.size(), '0');
+        out.append(exponent);
         return out;
     }
     if (d.exponent < 0) {
@@ -234,6 +240,26 @@ std::string FormatGeneral15(double value, std::string_view decimalSeparator) {
     out.append(decimalSeparator);
     out.append(d.digits, integerCount);
     return out;
+}
+
+std::string FormatGeneral15(double value, std::string_view decimalSeparator) {
+    return FormatGeneral(value, 15, 0, decimalSeparator);
+}
+
+std::string ClampRoundText(std::string_view text, float minimum, float maximum, float decimals,
+                           float fallback, std::string_view decimalSeparator) {
+    double v = fallback;
+    try {
+        v = IntlStrToFloat(text, decimalSeparator);
+    } catch (const ConvertError&) {
+    }
+    if (v > maximum)
+        v = maximum;
+    if (v < minimum)
+        v = minimum;
+    const double scale = std::pow(10.0, static_cast<double>(decimals));
+    v = std::nearbyint(v * scale) / scale;
+    return FormatGeneral15(v, decimalSeparator);
 }
 
 std::string FormatExponent7(double value, std::string_view decimalSeparator) {

@@ -20,6 +20,19 @@ double IntlStrToFloat(std::string_view text, std::string_view decimalSeparator);
 // NaN and the infinities read "NAN", "INF" and "-INF".
 std::string FormatGeneral15(double value, std::string_view decimalSeparator);
 
+// General format with `precision` significant digits: the exponent form from
+// an exponent of `precision` up or below -5, its exponent written with at
+// least `exponentDigits` digits and a sign only when negative.
+std::string FormatGeneral(double value, int precision, int exponentDigits,
+                          std::string_view decimalSeparator);
+
+// The text read as a number (`fallback` when it cannot be read, no error), held
+// to minimum … maximum, rounded to `decimals` decimals with halves to the even
+// neighbour, in the general format of FormatGeneral15: with -100, 0, 0, 0,
+// "-7.5" gives "-8", "-0.4" gives "0", "-150" gives "-100", "x" gives "0".
+std::string ClampRoundText(std::string_view text, float minimum, float maximum, float decimals,
+                           float fallback, std::string_view decimalSeparator);
+
 // 7 significant digits with an exponent of at least three digits:
 // 1000 -> "1.000000E+003" (with ".").
 std::string FormatExponent7(double value, std::string_view decimalSeparator);

@@ -39,6 +39,7 @@ TGenerator::TGenerator(WaveOutService& waveOut, EngineState& engine, TMemPresets
     tabs->addTab(QStringLiteral("Osc 2"));
     tabs->addTab(QStringLiteral("Osc 3"));
     tabs->setCurrentIndex(0);
+    FEngine.OscCount = tabs->count(); // the bank has as many oscillators as tabs
 
     ui->UpDown7->SetAssociate(ui->fInit);
     ui->UpDown8->SetAssociate(ui->fFinal);
@@ -107,6 +108,9 @@ void TGenerator::ConnectHandlers() {
             [this] { Handle([this] { CompatibilitySettings1Click(); }); });
     connect(ui->WaveDevice, &QComboBox::currentIndexChanged, this,
             [this] { Handle([this] { WaveDeviceChange(); }); });
+
+    ConnectTabHandlers();
+    ConnectFieldHandlers();
 
     FAudioOut1->OnStart = [this](QObject*) { Handle([this] { AudioOut1Start(); }); };
     FAudioOut1->OnStop = [this](QObject*) { Handle([this] { AudioOut1Stop(); }); };

@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <memory>
 
+class QAction;
 class QFileDialog;
 class QMenu;
+class QPainter;
 class QTabBar;
 
 namespace Ui {
@@ -91,6 +93,46 @@ public:
     void About1Click();
     void CompatibilitySettings1Click();
 
+    // The oscillator tabs. TabControl1Change shows the selected tab's record
+    // in the fields; it runs when the user selects a tab and after every
+    // change of the selected tab from code (ShowTab).
+    void TabControl1Change();
+    void AddOscButtonClick();
+    void btnRemoveOscClick();
+    // A remove item (it stands for the oscillator of its position) or
+    // "&Close this tab" (it removes the last oscillator).
+    void RemoveClick(QAction* sender);
+
+    // Tab work shared with the memory recall. SetTabCount brings the strip to
+    // count tabs (appending "Osz n" tabs with a sine icon, deleting the last
+    // ones) without showing any; ShowTab selects tab k and runs
+    // TabControl1Change; ShowEveryTab shows each tab in turn, which puts every
+    // oscillator's waveform picture on its tab and ends on the last tab;
+    // RebuildRemoveMenus gives both remove menus one item per oscillator from
+    // 2 to OscCount.
+    void SetTabCount(int count);
+    void ShowTab(int k);
+    void ShowEveryTab();
+    void RebuildRemoveMenus();
+
+    // The parameter fields: each writes into the record the fields show.
+    void fInitExit();
+    void fFinalExit();
+    void fSummandExit();
+    void fSummandEnter();
+    void fFactorChange();
+    void fFactorEnter();
+    void PhaseEditChange();
+    void txtAInitChange();
+    void txtAInitExit();
+    void LogarithmicClick();
+    void BidirectionalClick();
+    void LeftTickClick();
+    void RightTickClick();
+    void RadioIndependentMouseUp();
+    void WaveFormChange();
+    void WaveFormDrawItem(QPainter& painter, int index, const QRect& rect, bool selected);
+
     // Enter presses btnON while it is the default button; a memory name editor
     // switches this off while it is visible.
     void SetOnButtonDefault(bool isDefault);
@@ -109,7 +151,15 @@ private:
     void ConnectHandlers();
     void PutInterfaceTexts();
     void BuildDeviceList();
-    void ShowOscillator(int k);
+    void ConnectTabHandlers();
+    void ConnectFieldHandlers();
+    void SelectTab(int k);
+    TOscillator& ShownRecord();
+    QString AmplitudeText(float amplitude) const;
+    void ShowModes(const TOscillator& o);
+    void StoreModes();
+    QList<QWidget*> FrequencyControls() const;
+    QList<QWidget*> DependentModeControls() const;
     void SetLedColor(const QColor& color);
     // Runs a handler inside the general error display.
     template <class F> void Handle(F handler) { Guarded(this, handler); }
@@ -127,6 +177,8 @@ private:
     HelpViewer* FHelpViewer = nullptr;
     bool FFillReported = false;  // the fill already told the user why it gave up
     bool FStreamStarted = false; // the latest start succeeded; its stop reports write failures
+    int FShownTab = 0;           // the tab whose record the fields show and write
+    bool FSelectingTab = false;  // the selected tab changes from code: no TabControl1Change
 };
 
 } // namespace orvane

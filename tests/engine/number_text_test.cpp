@@ -144,6 +144,47 @@ TEST(NumberFormat, GeneralAndExponentForms) {
     EXPECT_EQ("1,000000E+003", FormatExponent7(1000, ","));
 }
 
+// The amplitude's dB text: 7 significant digits, three exponent digits.
+TEST(NumberFormat, GeneralSevenDigits) {
+    const struct {
+        double value;
+        const char* text;
+    } cases[] = {
+        {0, "0"},
+        {20 * std::log10(0.5), "-6.0206"},
+        {-6.000000123, "-6"},
+        {-100, "-100"},
+        {1234567.4, "1234567"},
+        {12345678, "1.234568E007"},
+        {-5.17973e-7, "-5.17973E-007"},
+        {0.00001, "0.00001"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, FormatGeneral(c.value, 7, 3, ".")) << c.text;
+    EXPECT_EQ("-6,0206", FormatGeneral(20 * std::log10(0.5), 7, 3, ","));
+}
+
+TEST(NumberFormat, ClampRoundTextHoldsTheAmplitudeToWholeDecibels) {
+    const struct {
+        const char* text;
+        const char* comma; // the result with "," as the locale's separator
+        const char* point;
+    } cases[] = {
+        {"-6.5", "-6", "-6"},      {"-7.5", "-8", "-8"},     {"-0.4", "0", "0"},
+        {"-0,6", "-1", "-1"},      {"-150", "-100", "-100"}, {"+20", "0", "0"},
+        {"abc", "0", "0"},         {"", "0", "0"},           {"-", "0", "0"},
+        {"-99.5", "-100", "-100"}, {" -12 ", "-12", "-12"},  {"1.000,5", "0", "0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.comma, ClampRoundText(c.text, -100, 0, 0, 0, ",")) << c.text;
+        EXPECT_EQ(c.point, ClampRoundText(c.text, -100, 0, 0, 0, ".")) << c.text;
+    }
+    // Decimals, a default inside the range, and a separator in the result.
+    EXPECT_EQ("2,5", ClampRoundText("2.46", 0, 10, 1, 3, ","));
+    EXPECT_EQ("3", ClampRoundText("x", 0, 10, 1, 3, ","));
+    EXPECT_EQ("0,12", ClampRoundText("0.125", 0, 1, 2, 0, ","));
+}
+
 TEST(NumberFormat, FormattedNumbersReadBack) {
     for (double v : {0.1, 1.0 / 3, 440.0, -2.75e-9, 6.02e23}) {
         EXPECT_NEAR(v, IntlStrToFloat(FormatGeneral15(v, ","), ","), std::fabs(v) * 1e-14);
