@@ -43,6 +43,34 @@
 
 extern char** environ;
 
+// Every allocation of the process is counted, to tell how many happen per
+// returned buffer once the stream runs (the service's own code makes none; the
+// libraries underneath may).
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+}
+
+namespace {
+std::atomic<long> gAllocations{0};
+} // namespace
+
+extern "C" void* malloc(std::size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+
+extern "C" void* calloc(std::size_t count, std::size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+
+extern "C" void* realloc(void* block, std::size_t size) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(block, size);
+}
+
 namespace {
 
 using namespace orvane;
@@ -304,6 +332,7 @@ void LatencyBank(EngineState& state) {
 // with the moments the notifications brought a fill.
 struct StreamRun {
     bool ended = false;
+    double allocationsPerBuffer = -1; // from one second in until the stop
     DeviceStats stats;
     std::size_t doneAtStats = 0;
     Usage process;
@@ -345,11 +374,25 @@ StreamRun RunStream(StampingService& service, EngineState& state, const Config& 
         return run;
     }
     // Timers of this run only: they die with it.
+    long allocationsAtOneSecond = 0;
+    std::size_t doneAtOneSecond = 0;
+    QTimer settled;
+    settled.setSingleShot(true);
+    QObject::connect(&settled, &QTimer::timeout, [&] {
+        allocationsAtOneSecond = gAllocations.load();
+        doneAtOneSecond = service.Stamps().size();
+    });
+    settled.start(1000);
     QTimer stopTimer;
     stopTimer.setSingleShot(true);
     QObject::connect(&stopTimer, &QTimer::timeout, [&] {
         run.stats = service.Statistics(out.WaveHandle);
         run.doneAtStats = service.Stamps().size();
+        if (run.doneAtStats > doneAtOneSecond && seconds > 1) {
+            run.allocationsPerBuffer =
+                static_cast<double>(gAllocations.load() - allocationsAtOneSecond) /
+                static_cast<double>(run.doneAtStats - doneAtOneSecond);
+        }
         out.StopGracefully();
     });
     stopTimer.start(static_cast<int>(seconds * 1000));
@@ -462,6 +505,9 @@ bool Measure(Backend backend, const Config& c, double seconds, double lateMs) {
     }
     std::printf("  underruns: %llu; %s\n", static_cast<unsigned long long>(stats.underruns),
                 stats.detail.c_str());
+    std::printf("  allocations in the process per returned buffer (after the first second): "
+                "%.2f\n",
+                run.allocationsPerBuffer);
     std::printf("  sink: %zu sounding bytes of %zu filled; identical to the fill: %s\n",
                 trailing - a, filled.size() - b,
                 identical && trailing - a == filled.size() - b ? "yes" : "NO");
