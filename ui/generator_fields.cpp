@@ -211,7 +211,7 @@ void TGenerator::WaveFormChange() {
     if (k < TabImages.size()) {
         const bool known = o.WaveIndex >= 0 && o.WaveIndex < static_cast<int>(WaveBitmaps().size());
         TabImages[k] = known ? WaveBitmaps()[o.WaveIndex] : UnknownWaveIcon();
-        TabBar()->setTabIcon(k, QIcon(TabImages[k]));
+        TabBar()->setTabIcon(k, known ? WaveIcon(o.WaveIndex) : QIcon(TabImages[k]));
     }
 
     const bool noise = ui->WaveForm->currentText().contains(T(texts::NoiseWord));

@@ -140,7 +140,7 @@ void TGenerator::SetTabCount(int count) {
     while (tabs->count() < count) {
         const int k = tabs->addTab(OscCaption(tabs->count() + 1));
         TabImages.append(WaveBitmaps()[0]);
-        tabs->setTabIcon(k, QIcon(TabImages[k]));
+        tabs->setTabIcon(k, WaveIcon(0));
     }
     FSelectingTab = selecting;
 }

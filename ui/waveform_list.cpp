@@ -96,7 +96,7 @@ void DrawWaveItem(QPainter& painter, const QRect& rect, const QPixmap* picture, 
     if (picture && !picture->isNull()) {
         painter.drawImage(QPoint(rect.left() + 2, rect.top() + 2),
                           WithRedAs(*picture, brush.color()));
-        x = picture->width() + 8;
+        x = static_cast<int>(picture->deviceIndependentSize().width()) + 8;
     }
     const QRect textRect(rect.left() + x, rect.top() + 2, rect.width() - x, rect.height() - 2);
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);

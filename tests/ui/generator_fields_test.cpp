@@ -244,6 +244,21 @@ TEST_F(Fields, TheWaveformListDrawsItsOwnItems) {
     EXPECT_EQ(canvas.pixel(194, 21), highlight);
     EXPECT_EQ(canvas.pixel(9, 4), qRgb(0, 0, 0)) << "nothing outside the rectangle";
 
+    // The closed list's face: the selected item's picture, drawn by the program.
+    auto faceShows = [list](const QPixmap& picture) {
+        const QImage face = list->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage part = picture.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int top = 0; top + part.height() <= face.height(); ++top)
+            for (int left = 0; left + part.width() <= face.width(); ++left)
+                if (face.copy(left, top, part.width(), part.height()) == part)
+                    return true;
+        return false;
+    };
+    EXPECT_TRUE(faceShows(WaveBitmaps()[0]));
+    list->setCurrentIndex(2);
+    EXPECT_TRUE(faceShows(WaveBitmaps()[2]));
+    EXPECT_FALSE(faceShows(WaveBitmaps()[0]));
+
     // A picture with red: the red takes the brush's colour; text at width + 8,
     // or at 24 without a picture.
     QPixmap marked(16, 16);
