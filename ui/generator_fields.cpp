@@ -43,11 +43,13 @@ float ReadSingle(const QLineEdit* field) {
     return ToSingle(IntlStrToFloat(field->text().toStdString(), DecimalSeparator()));
 }
 
-// Runs store with the field's number; an unreadable text leaves the record.
+// Runs store with the field's number; a text that is no number, or none that
+// single precision holds, leaves the record and is not reported.
 template <class Store> void StoreReadable(const QLineEdit* field, Store store) {
     try {
         store(ReadSingle(field));
     } catch (const ConvertError&) {
+    } catch (const MathError&) {
     }
 }
 
@@ -155,6 +157,7 @@ void TGenerator::txtAInitChange() {
         const double dB = IntlStrToFloat(ui->txtAInit->text().toStdString(), DecimalSeparator());
         ShownRecord().AmpInit = ToSingle(std::pow(10.0, dB / 20.0));
     } catch (const ConvertError&) {
+    } catch (const MathError&) {
     }
 }
 

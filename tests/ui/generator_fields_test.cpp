@@ -95,6 +95,7 @@ TEST_F(Fields, TypedNumbersReachTheRecordUnderEitherLocale) {
         {"fFinal", "", &TOscillator::FreqFinal, std::nullopt, "", ""},
         {"fFinal", "-", &TOscillator::FreqFinal, std::nullopt, "-", "-"},
         {"fFinal", "0.25", &TOscillator::FreqFinal, 0.25f, nullptr, nullptr},
+        {"PhaseEdit", "-1e39", &TOscillator::PhaseDeg, std::nullopt, nullptr, nullptr},
     };
     for (const QLocale& locale : {kGerman, kEnglish}) {
         const LocaleScope scope(locale);
@@ -115,6 +116,12 @@ TEST_F(Fields, TypedNumbersReachTheRecordUnderEitherLocale) {
             }
         }
     }
+    // Beyond single precision: a fault where reading is reported, silence elsewhere.
+    program.messages.Clear();
+    Shown().FreqInit = 777.0f;
+    Type("fInit", QStringLiteral("1e39"));
+    EXPECT_EQ(Shown().FreqInit, 777.0f);
+    EXPECT_EQ(program.messages.Texts(), QStringList{QStringLiteral("Floating point overflow")});
 }
 
 // One unreadable keystroke gives one message; the message box taking the focus
@@ -148,8 +155,8 @@ TEST_F(Fields, TheAmplitudeHoldsWhileTypedAndIsClampedOnLeaving) {
         const char* typed;
         const char* left; // the text once the field is left
     } cases[] = {
-        {"-6.5", "-6"}, {"-7,5", "-8"}, {"-0.4", "0"}, {"-150", "-100"},
-        {"abc", "0"},   {"", "0"},      {"-6", "-6"},  {"-99,5", "-100"},
+        {"-6.5", "-6"}, {"-7,5", "-8"}, {"-0.4", "0"},     {"-150", "-100"}, {"abc", "0"},
+        {"", "0"},      {"-6", "-6"},   {"-99,5", "-100"}, {"1000", "0"},
     };
     for (const QLocale& locale : {kGerman, kEnglish}) {
         const LocaleScope scope(locale);
