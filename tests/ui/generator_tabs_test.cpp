@@ -91,6 +91,26 @@ TEST_F(Tabs, AddingGoesUpToTwentyFiveOscillatorsAndKeepsTheRecordAsItStands) {
     EXPECT_TRUE(program.messages.Texts().isEmpty()) << "refused silently";
 }
 
+// F2 while a field has the focus: the field is left, and what it holds stays
+// with the oscillator it was typed for, not with the new one.
+TEST_F(Tabs, AFieldLeftByAddingWritesIntoItsOwnOscillator) {
+    ClickTab(1);
+    auto* init = program.Find<QLineEdit>("fInit");
+    init->setFocus();
+    init->selectAll();
+    init->insert(QStringLiteral("1234"));
+    auto* amplitude = program.Find<QLineEdit>("txtAInit");
+    amplitude->setFocus();
+    amplitude->selectAll();
+    amplitude->insert(QStringLiteral("-3.4")); // becomes -3 on leaving
+    AddOscillators(1);
+    EXPECT_EQ(Engine().OscBank[1].FreqInit, 1234.0f);
+    EXPECT_EQ(Engine().OscBank[1].AmpInit, static_cast<float>(std::pow(10.0, -3.0 / 20)));
+    EXPECT_TRUE(SameBytes(Engine().OscBank[3], StartupOscillator()));
+    EXPECT_EQ(Text("fInit"), QStringLiteral("1000"));
+    EXPECT_EQ(Text("txtAInit"), QStringLiteral("0"));
+}
+
 // Four oscillators, records numbered by their initial frequency; record 4 is
 // the first past the live ones.
 TEST_F(Tabs, RemovingMovesTheRecordsDownAndDeletesTheLastTab) {
