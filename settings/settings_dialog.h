@@ -8,6 +8,7 @@
 #include <memory>
 
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
@@ -60,6 +61,9 @@ public:
 
 protected:
     void done(int result) override;
+    // Enter presses the focused button, as everywhere in the program; on a
+    // list it presses nothing (the dialog has no default button).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void FormCreate();

@@ -67,6 +67,13 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     connect(OKButton, &QPushButton::clicked, this, [this] { close(); });
 }
 
+void TfrmAbout::ShowAbout() {
+    show();
+    raise();
+    activateWindow();
+    OKButton->setFocus();
+}
+
 void TfrmAbout::HelpButtonClick() {
     if (help_)
         help_(HelpTopic);

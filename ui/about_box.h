@@ -25,6 +25,10 @@ public:
     // Called at every close (OK, the close box, Escape).
     void SetClosedHandler(std::function<void()> handler) { closed_ = std::move(handler); }
 
+    // Shows the box without a modal loop, in front and with the keyboard focus
+    // on OK, as any dialog opens (a tool window is not activated by showing it).
+    void ShowAbout();
+
     QLabel* ProductName;
     QLabel* VersionLabel;
     QLabel* Description;

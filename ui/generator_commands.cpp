@@ -2,6 +2,7 @@
 // dialogs (help, about, sound card settings, exit).
 
 #include "audio/AudioIO.h"
+#include "resources/interface_texts.h"
 #include "settings/settings_dialog.h"
 #include "ui/about_box.h"
 #include "ui/generator_window.h"
@@ -45,24 +46,41 @@ void TGenerator::BuildContextMenus() {
     attach(ui->Memory4, PopupMenu4);
 }
 
-void TGenerator::BuildFileDialogs() {
-    auto makeDialog = [this](const char* name, const char* title, const char* filter,
-                             const char* suffix, QFileDialog::AcceptMode mode) {
-        auto* dialog = new QFileDialog(this, QString::fromLatin1(title), QString(),
-                                       QString::fromLatin1(filter));
-        dialog->setObjectName(QString::fromLatin1(name));
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
-        dialog->setAcceptMode(mode);
-        dialog->setDefaultSuffix(QString::fromLatin1(suffix));
-        return dialog;
-    };
-    SaveDialog2 = makeDialog("SaveDialog2", "Save ORV presets", "ORV presets (*.orv)", "orv",
-                             QFileDialog::AcceptSave);
-    SaveDialog2->setOption(QFileDialog::DontConfirmOverwrite); // preset save: no question
-    OpenDialog1 = makeDialog("OpenDialog1", "Open preset file", "ORV Presets (*.orv)", "orv",
-                             QFileDialog::AcceptOpen);
-    SaveDialog1 = makeDialog("SaveDialog1", "Save wave file", "WAVE file (*.wav)", "wav",
-                             QFileDialog::AcceptSave);
+namespace {
+// A file dialog of the window with its interface text as the title.
+QFileDialog* MakeFileDialog(QWidget* owner, const char* name, const char* title, const char* filter,
+                            const char* suffix, QFileDialog::AcceptMode mode) {
+    auto* dialog =
+        new QFileDialog(owner, QString::fromUtf8(title), QString(), QString::fromLatin1(filter));
+    dialog->setObjectName(QString::fromLatin1(name));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(mode);
+    dialog->setDefaultSuffix(QString::fromLatin1(suffix));
+    return dialog;
+}
+} // namespace
+
+QFileDialog* TGenerator::SaveDialog2() {
+    if (!FSaveDialog2) {
+        FSaveDialog2 = MakeFileDialog(this, "SaveDialog2", texts::SavePresets,
+                                      "ORV presets (*.orv)", "orv", QFileDialog::AcceptSave);
+        FSaveDialog2->setOption(QFileDialog::DontConfirmOverwrite); // preset save: no question
+    }
+    return FSaveDialog2;
+}
+
+QFileDialog* TGenerator::OpenDialog1() {
+    if (!FOpenDialog1)
+        FOpenDialog1 = MakeFileDialog(this, "OpenDialog1", texts::OpenPresets,
+                                      "ORV Presets (*.orv)", "orv", QFileDialog::AcceptOpen);
+    return FOpenDialog1;
+}
+
+QFileDialog* TGenerator::SaveDialog1() {
+    if (!FSaveDialog1)
+        FSaveDialog1 = MakeFileDialog(this, "SaveDialog1", texts::SaveAsWave, "WAVE file (*.wav)",
+                                      "wav", QFileDialog::AcceptSave);
+    return FSaveDialog1;
 }
 
 void TGenerator::Exit1Click() {
@@ -77,7 +95,7 @@ void TGenerator::About1Click() {
     SetApplicationHelpFile(FHelpFilePath);
     SetMainWindowEnabled(false);
     if (FAbout)
-        FAbout->show();
+        FAbout->ShowAbout();
 }
 
 void TGenerator::CompatibilitySettings1Click() {

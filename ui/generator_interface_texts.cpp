@@ -5,7 +5,6 @@
 #include "ui/generator_window.h"
 #include "ui_generator.h"
 
-#include <QFileDialog>
 #include <QTabBar>
 
 namespace orvane {
@@ -48,11 +47,8 @@ void TGenerator::PutInterfaceTexts() {
     ui->Memory4->setText(T(texts::Memory4));
     ui->File1->setTitle(QStringLiteral("&") + T(texts::FileMenu));
     ui->OpenToneSettings1->setText(T(texts::OpenPresets));
-    OpenDialog1->setWindowTitle(T(texts::OpenPresets));
     ui->SaveToneSettings1->setText(T(texts::SavePresets));
-    SaveDialog2->setWindowTitle(T(texts::SavePresets));
     ui->SaveToneasWave1->setText(T(texts::SaveAsWave));
-    SaveDialog1->setWindowTitle(T(texts::SaveAsWave));
     ui->CompatibilitySettings1->setText(T(texts::SoundCardSettings));
     ui->Exit1->setText(T(texts::Exit));
     ui->Controls1->setTitle(T(texts::ControlsMenu));

@@ -58,6 +58,11 @@ void TGenerator::btnOFFClick() {
 
 void TGenerator::btnPauseClick() {
     FAudioOut1->SetPaused(!FAudioOut1->Paused());
+    ShowPauseState();
+}
+
+// The Pause button is bold exactly while the output is paused.
+void TGenerator::ShowPauseState() {
     QFont font = ui->btnPause->font();
     font.setBold(FAudioOut1->Paused());
     ui->btnPause->setFont(font);
@@ -85,6 +90,8 @@ void TGenerator::AudioOut1Stop() {
     ui->AddOscButton->setEnabled(true);
     ui->TabControl1->setEnabled(true);
     SetLedColor(kMaroon);
+    // A stream that ends is no longer paused: the next one starts playing.
+    ShowPauseState();
     if (ui->btnON->isEnabled())
         ui->btnON->setFocus();
     // A write that failed while streaming ended the stream: say why. (The

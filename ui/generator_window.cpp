@@ -10,6 +10,7 @@
 #include "ui/generator_shared.h"
 #include "ui/help_viewer.h"
 #include "ui/menu_shortcut_filter.h"
+#include "ui/show_message.h"
 #include "ui/wait_dialog.h"
 #include "ui/wave_bitmaps.h"
 #include "ui_generator.h"
@@ -53,7 +54,6 @@ TGenerator::TGenerator(WaveOutService& waveOut, EngineState& engine, TMemPresets
     }
 
     BuildContextMenus();
-    BuildFileDialogs();
 
     FAudioOut1 = std::make_unique<TAudioOut>(FWaveOut, this);
     FAudioOut1->SetFrameRate(22050);
@@ -124,7 +124,7 @@ void TGenerator::FormCreate() {
     const auto& pictures = WaveBitmaps();
     const char* names[] = {"Sine", "Square", "Triangular", "White Noise", "Pink Noise"};
     for (int i = 0; i < 5; ++i)
-        ui->WaveForm->addItem(QIcon(pictures[i]), QString::fromLatin1(names[i]));
+        ui->WaveForm->addItem(WaveIcon(i), QString::fromLatin1(names[i]));
     ui->WaveForm->setIconSize(QSize(16, 16));
 
     // 3
@@ -137,7 +137,7 @@ void TGenerator::FormCreate() {
     TabImages.clear();
     for (int i = 0; i < TabBar()->count(); ++i) {
         TabImages.append(pictures[0]);
-        TabBar()->setTabIcon(i, QIcon(pictures[0]));
+        TabBar()->setTabIcon(i, WaveIcon(0));
     }
 
     // 6: selected from code, without the waveform handler.
@@ -153,6 +153,11 @@ void TGenerator::FormCreate() {
     for (int k = 1; k <= MemPresetCount; ++k)
         SetMemoryName(FMemories[k - 1],
                       (T(texts::MemoryPrefix) + QString::number(k)).toStdString());
+
+    // The window opens with the focus on EIN, so that Enter plays from the first
+    // moment (a focused button takes Enter itself: with the first control of the
+    // window focused, Enter would add an oscillator).
+    ui->btnON->setFocus();
 }
 
 void TGenerator::changeEvent(QEvent* event) {
@@ -164,7 +169,7 @@ void TGenerator::changeEvent(QEvent* event) {
 void TGenerator::FormActivate() {
     const QString title = T(texts::ProductTitle) + T(texts::Version);
     setWindowTitle(title);
-    QGuiApplication::setApplicationDisplayName(title);
+    SetApplicationTitle(title);
 }
 
 void TGenerator::closeEvent(QCloseEvent* event) {

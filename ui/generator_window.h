@@ -51,16 +51,20 @@ public:
     const QString& HelpFilePath() const { return FHelpFilePath; }
     HelpViewer& Help() { return *FHelpViewer; }
 
-    // Context menus and file dialogs owned by the window.
+    // Context menus owned by the window.
     QMenu* popTabs = nullptr;
     QMenu* popRemove = nullptr;
     QMenu* PopupMenu1 = nullptr;
     QMenu* PopupMenu2 = nullptr;
     QMenu* PopupMenu3 = nullptr;
     QMenu* PopupMenu4 = nullptr;
-    QFileDialog* SaveDialog2 = nullptr; // preset save
-    QFileDialog* OpenDialog1 = nullptr; // preset open
-    QFileDialog* SaveDialog1 = nullptr; // WAVE save
+
+    // The file dialogs owned by the window, each created when first asked
+    // for: a file dialog writes Qt's file dialog settings (QtProject.conf)
+    // when it goes, and only a dialog the user opened may cause that.
+    QFileDialog* SaveDialog2(); // preset save
+    QFileDialog* OpenDialog1(); // preset open
+    QFileDialog* SaveDialog1(); // WAVE save
 
     // The five waveform pictures of the tabs, one per tab.
     QList<QPixmap> TabImages;
@@ -147,7 +151,6 @@ private:
     void FormActivate();
     void FormClose();
     void BuildContextMenus();
-    void BuildFileDialogs();
     void ConnectHandlers();
     void PutInterfaceTexts();
     void BuildDeviceList();
@@ -161,6 +164,7 @@ private:
     QList<QWidget*> FrequencyControls() const;
     QList<QWidget*> DependentModeControls() const;
     void SetLedColor(const QColor& color);
+    void ShowPauseState();
     // Runs a handler inside the general error display.
     template <class F> void Handle(F handler) { Guarded(this, handler); }
 
@@ -174,6 +178,9 @@ private:
     TfrmWait* FWait = nullptr;
     QString FHelpFilePath;
     bool FActivated = false;
+    QFileDialog* FSaveDialog2 = nullptr;
+    QFileDialog* FOpenDialog1 = nullptr;
+    QFileDialog* FSaveDialog1 = nullptr;
     HelpViewer* FHelpViewer = nullptr;
     bool FFillReported = false;  // the fill already told the user why it gave up
     bool FStreamStarted = false; // the latest start succeeded; its stop reports write failures

@@ -7,7 +7,15 @@ class QWidget;
 namespace orvane {
 
 // A message to the user: a modal box with the text and an OK button, captioned
-// with the application's title.
+// with the application's title. Over its parent's window when that is shown,
+// else in the middle of the screen (a message at start-up comes before the
+// main window).
 void ShowMessage(QWidget* parent, const QString& text);
+
+// The application's title: the product name until the main window sets the
+// title with the version. Kept here rather than as Qt's application display
+// name, which Qt would append to every window's caption.
+QString ApplicationTitle();
+void SetApplicationTitle(const QString& title);
 
 } // namespace orvane

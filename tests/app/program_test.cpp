@@ -122,6 +122,32 @@ protected:
         return Xdo({"mousemove", "--sync", px, py}) && Xdo({"click", "1"});
     }
 
+    // Starts the program and returns its main window once it is shown with a
+    // caption matching namePattern (empty when none appears).
+    QString StartProgram(const QString& namePattern) {
+        program.setProcessEnvironment(env);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral(ORVANE_PROGRAM), {});
+        if (!program.waitForStarted(5000))
+            return QString();
+        return Xdo({"search", "--sync", "--onlyvisible", "--name", namePattern})
+            .value_or(QString())
+            .section('\n', 0, 0);
+    }
+
+    // Waits up to 10 s for a tone at the sound server.
+    bool WaitForSound() {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000) {
+            QThread::msleep(100);
+            const auto bytes = server.Captured();
+            if (HasSound(bytes, 0, bytes.size()))
+                return true;
+        }
+        return false;
+    }
+
     orvane::test::HeadlessSoundServer server;
     QTemporaryDir config;
     QProcess xvfb;
@@ -131,29 +157,15 @@ protected:
 };
 
 TEST_F(RealProgram, OnPlaysTheToneOnTheSoundCardAndOffStopsIt) {
-    program.setProcessEnvironment(env);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(QStringLiteral(ORVANE_PROGRAM), {});
-    ASSERT_TRUE(program.waitForStarted(5000)) << "cannot run " << ORVANE_PROGRAM;
-
     // The window appears with its caption (the version once it was activated).
-    const QString window = Xdo({"search", "--sync", "--onlyvisible", "--name", "^Orvane"})
-                               .value_or(QString())
-                               .section('\n', 0, 0);
+    const QString window = StartProgram(QStringLiteral("^Orvane"));
     ASSERT_FALSE(window.isEmpty())
         << "no main window: " << program.readAllStandardOutput().toStdString();
 
     // ON: 402 + 22 across, 384 - (345 + 12) up from the client area's bottom.
     server.ClearCaptured();
     ASSERT_TRUE(ClickFromBottom(window, 424, 27)) << "cannot click ON";
-    QElapsedTimer waited;
-    waited.start();
-    bool sounded = false;
-    while (!sounded && waited.elapsed() < 10000) {
-        QThread::msleep(100);
-        const auto bytes = server.Captured();
-        sounded = HasSound(bytes, 0, bytes.size());
-    }
+    const bool sounded = WaitForSound();
     ASSERT_TRUE(sounded) << "no tone reached the sound server: "
                          << program.readAllStandardOutput().toStdString();
     QThread::msleep(500); // half a second more of the tone
@@ -184,6 +196,35 @@ TEST_F(RealProgram, OnPlaysTheToneOnTheSoundCardAndOffStopsIt) {
     EXPECT_EQ(program.exitCode(), 0);
     const QSettings key(config.filePath("Velstra/Orvane.conf"), QSettings::IniFormat);
     EXPECT_EQ(key.value("WaveDevice").toString(), "0");
+}
+
+// Straight after the start, with no window manager to activate anything:
+// Enter presses EIN; a dialog's caption is its own (Qt appends nothing to it);
+// and a run in which no file dialog was opened leaves no file dialog settings.
+TEST_F(RealProgram, EnterPlaysAtOnceDialogsKeepTheirCaptionsAndNothingIsWrittenUnasked) {
+    const QString window = StartProgram(QStringLiteral("^Orvane 1.9$"));
+    ASSERT_FALSE(window.isEmpty())
+        << "no main window: " << program.readAllStandardOutput().toStdString();
+
+    server.ClearCaptured();
+    ASSERT_TRUE(Xdo({"key", "Return"}));
+    EXPECT_TRUE(WaitForSound()) << "Enter after the start played nothing";
+    ASSERT_TRUE(Xdo({"key", "F5"})); // off again
+
+    ASSERT_TRUE(Xdo({"key", "F1"}));
+    const QString help = Xdo({"search", "--sync", "--onlyvisible", "--name", "Hilfe"})
+                             .value_or(QString())
+                             .section('\n', 0, 0);
+    ASSERT_FALSE(help.isEmpty()) << "F1 opened no help window";
+    EXPECT_EQ(Xdo({"getwindowname", help}).value_or(QString()), QString::fromUtf8("Orvane Hilfe"));
+
+    ASSERT_TRUE(Xdo({"windowfocus", "--sync", window}));
+    ASSERT_TRUE(Xdo({"key", "ctrl+x"}));
+    ASSERT_TRUE(program.waitForFinished(10000)) << "the program did not end";
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(config.filePath("Velstra/Orvane.conf"))) << "the device was kept";
+    EXPECT_FALSE(QFile::exists(config.filePath("QtProject.conf")))
+        << "file dialog settings written though no file dialog was opened";
 }
 
 } // namespace

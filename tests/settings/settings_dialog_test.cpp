@@ -336,6 +336,28 @@ TEST_F(SettingsFixture, WriteFailureIsShownAndTheDialogStaysOpen) {
 
 // --- Help --------------------------------------------------------------
 
+// Enter presses the focused button, as on every other button: Close stores
+// and closes, Hilfe shows the help. In a list Enter presses nothing.
+TEST_F(SettingsFixture, EnterPressesTheFocusedButton) {
+    auto dlg = MakeDialog();
+    dlg->ShowSettings();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(dlg.get()));
+    dlg->cboFsList->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(dlg->isVisible());
+    EXPECT_TRUE(host_.helpTopics.empty());
+    dlg->HelpButton->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(host_.helpTopics, std::vector<int>{2});
+    EXPECT_TRUE(dlg->isVisible());
+    dlg->Button1->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), dlg->Button1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(StoredText("Fs"), "2") << "Close stored the choices";
+    EXPECT_EQ(host_.enabledCalls, (std::vector<bool>{false, true}));
+}
+
 TEST_F(SettingsFixture, HelpButtonAndF1ShowTopicTwo) {
     auto dlg = MakeDialog();
     dlg->ShowSettings();

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cstdlib>
 
 namespace orvane::testing {
 namespace {
@@ -69,6 +70,23 @@ INSTANTIATE_TEST_SUITE_P(Rule, CommandLine,
                              QString name = QString::fromLatin1(info.param.name);
                              return name.replace('.', '_').toStdString();
                          });
+
+// The start-up message comes before the main window is shown: it stands in
+// the middle of the screen, captioned with the program's name alone.
+TEST(CommandLine, WrongFileFormatAtStartIsCentredOnTheScreen) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("broken.orv"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a preset");
+    file.close();
+    StartedProgram program(2, {path});
+    ASSERT_EQ(program.messages.Texts(), QStringList({"Wrong file format"}));
+    EXPECT_EQ(program.messages.Titles(), QStringList({"Orvane"}));
+    const QPoint off = program.messages.OffsetsFromScreenMiddle().value(0, QPoint(9999, 9999));
+    EXPECT_LE(std::abs(off.x()), 2) << off.x();
+    EXPECT_LE(std::abs(off.y()), 2) << off.y();
+}
 
 TEST(CommandLine, NoArgumentStartsWithDefaults) {
     StartedProgram program(2, {});

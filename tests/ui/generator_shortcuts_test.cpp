@@ -2,6 +2,8 @@
 #include "generator_test_support.h"
 #include "ui/help_viewer.h"
 
+#include <QTabBar>
+
 namespace orvane::testing {
 namespace {
 
@@ -75,6 +77,22 @@ TEST(GeneratorShortcuts, EnterPressesOnUnlessTheDefaultIsSwitchedOff) {
     Settle();
     EXPECT_FALSE(program.Window().AudioOut1().Active);
     EXPECT_EQ(QApplication::focusWidget(), program.Find("btnON"));
+}
+
+// Enter presses EIN from the first moment: before anything was clicked or
+// focused, it must neither be lost nor press another button.
+TEST(GeneratorShortcuts, EnterRightAfterTheStartPressesOn) {
+    StartedProgram program;
+    ASSERT_TRUE(program.ShowActive());
+    QWidget* target = QApplication::focusWidget();
+    if (!target)
+        target = QApplication::activeWindow(); // where the keyboard's keys go
+    ASSERT_NE(target, nullptr);
+    QTest::keyClick(target, Qt::Key_Return);
+    Settle();
+    EXPECT_TRUE(program.Window().AudioOut1().Active);
+    EXPECT_EQ(program.Window().TabBar()->count(), 3) << "Enter added an oscillator";
+    EXPECT_EQ(QApplication::focusWidget(), program.Find("btnOFF"));
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "generator_test_support.h"
 #include "ui/about_box.h"
 #include "ui/circle_shape.h"
+#include "ui/help_viewer.h"
+#include "ui/show_message.h"
 #include "ui/tab_strip.h"
 #include "ui/up_down.h"
 #include "ui/wave_bitmaps.h"
@@ -16,7 +18,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QRadioButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTabBar>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <cstring>
 
@@ -172,9 +177,9 @@ TEST(GeneratorStartup, MenusReadGermanWithTheirShortcuts) {
     EXPECT_EQ(program.Window().findChild<QMenu*>("Help1")->title(), "&Hilfe");
     EXPECT_EQ(ActionTexts(program.Window().PopupMenu4), QStringList({"Speichern", "Umbenennen"}));
     // The dialog titles follow their menu items.
-    EXPECT_EQ(program.Window().SaveDialog1->windowTitle(), "Signal als Wave-Datei speichern");
-    EXPECT_EQ(program.Window().SaveDialog2->windowTitle(), "Presets speichern");
-    EXPECT_EQ(program.Window().OpenDialog1->windowTitle(), "Presets öffnen");
+    EXPECT_EQ(program.Window().SaveDialog1()->windowTitle(), "Signal als Wave-Datei speichern");
+    EXPECT_EQ(program.Window().SaveDialog2()->windowTitle(), "Presets speichern");
+    EXPECT_EQ(program.Window().OpenDialog1()->windowTitle(), "Presets öffnen");
 }
 
 TEST(GeneratorStartup, UpDownArrowsStepClampAndKeepTheirRanges) {
@@ -239,7 +244,32 @@ TEST(GeneratorStartup, CaptionShowsTheVersionFromTheFirstActivation) {
     EXPECT_EQ(program.Window().windowTitle(), "Orvane");
     ASSERT_TRUE(program.ShowActive());
     EXPECT_EQ(program.Window().windowTitle(), "Orvane 1.9");
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Orvane 1.9");
+    EXPECT_EQ(ApplicationTitle(), "Orvane 1.9");
+    // Qt appends a display name to every window's caption ("Soundkarteneinstellungen
+    // — Orvane 1.9"): the program sets none, so every caption is the window's own.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+}
+
+// Qt's file dialogs write their settings (QtProject.conf) when they go: a run
+// that opened none writes nothing; one that did, writes them.
+TEST(GeneratorStartup, NoFileDialogSettingsWithoutAFileDialog) {
+    QTemporaryDir config;
+    ASSERT_TRUE(config.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    const QString written = config.filePath(QStringLiteral("QtProject.conf"));
+    {
+        StartedProgram program;
+        ASSERT_TRUE(program.ShowActive());
+    }
+    EXPECT_FALSE(QFile::exists(written));
+    {
+        StartedProgram program;
+        ASSERT_TRUE(program.ShowActive());
+        EXPECT_EQ(program.Window().SaveDialog1(), program.Window().SaveDialog1()) << "created once";
+    }
+    EXPECT_TRUE(QFile::exists(written));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
 }
 
 TEST(GeneratorStartup, MemoriesAreNamedAndHoldTheStartupBank) {
@@ -272,6 +302,31 @@ TEST(GeneratorStartup, AboutBoxDisablesTheWindowUntilItCloses) {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     EXPECT_EQ(window.windowTitle(), "Orvane 1.9");
+}
+
+// The About box opens with the keyboard focus on OK, like any dialog: Enter
+// and Escape close it, F1 shows its help topic, without a click first.
+TEST(GeneratorStartup, AboutBoxTakesTheKeyboardWhenItOpens) {
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape, Qt::Key_F1}) {
+        SCOPED_TRACE(key);
+        StartedProgram program;
+        ASSERT_TRUE(program.ShowActive());
+        program.Window().findChild<QAction*>("About1")->trigger();
+        TfrmAbout& about = program.start->About();
+        // (A tool window counts as active while its parent is: ask who has the keyboard.)
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &about; }));
+        ASSERT_EQ(QApplication::focusWidget(), about.OKButton);
+        QTest::keyClick(QApplication::focusWidget(), key);
+        Settle();
+        if (key == Qt::Key_F1) {
+            EXPECT_TRUE(program.Window().Help().isVisible());
+            EXPECT_EQ(program.Window().Help().CurrentTopic(), TfrmAbout::HelpTopic);
+            EXPECT_TRUE(about.isVisible());
+        } else {
+            EXPECT_FALSE(about.isVisible());
+            EXPECT_TRUE(program.Window().centralWidget()->isEnabled());
+        }
+    }
 }
 
 } // namespace

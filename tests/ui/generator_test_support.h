@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -36,6 +37,9 @@ public:
                 auto* box = qobject_cast<QMessageBox*>(top);
                 if (box && box->isVisible()) {
                     texts_.append(box->text());
+                    titles_.append(box->windowTitle());
+                    offsets_.append(box->frameGeometry().center() -
+                                    box->screen()->availableGeometry().center());
                     box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click()
                                                  : box->reject();
                 }
@@ -44,11 +48,20 @@ public:
         timer_.start();
     }
     const QStringList& Texts() const { return texts_; }
-    void Clear() { texts_.clear(); }
+    // Their captions, and where their middles lay from the screen's middle.
+    const QStringList& Titles() const { return titles_; }
+    const QList<QPoint>& OffsetsFromScreenMiddle() const { return offsets_; }
+    void Clear() {
+        texts_.clear();
+        titles_.clear();
+        offsets_.clear();
+    }
 
 private:
     QTimer timer_;
     QStringList texts_;
+    QStringList titles_;
+    QList<QPoint> offsets_;
 };
 
 // Lets posted events (the device's notifications) run.

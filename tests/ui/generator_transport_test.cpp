@@ -109,6 +109,33 @@ TEST_F(Transport, PauseBeforeOnStartsPausedWithTheButtonBold) {
     EXPECT_TRUE(program.fake.PlayNext());
 }
 
+// The Pause button's look follows whether the output is really paused: a
+// stream that ends (AUS, or opening the settings, which also stops) is no
+// longer paused, and the next EIN plays.
+TEST_F(Transport, PauseLookEndsWithTheStreamItBelongedTo) {
+    for (const char* stop : {"btnOFF", "settings"}) {
+        SCOPED_TRACE(stop);
+        Click("btnON");
+        Click("btnPause");
+        ASSERT_TRUE(program.Find<QPushButton>("btnPause")->font().bold());
+        if (std::string(stop) == "btnOFF") {
+            Click("btnOFF");
+        } else {
+            program.Window().findChild<QAction*>("CompatibilitySettings1")->trigger();
+            Settle();
+            program.start->Settings().close();
+            Settle();
+        }
+        EXPECT_FALSE(program.Window().AudioOut1().Paused());
+        EXPECT_FALSE(program.Find<QPushButton>("btnPause")->font().bold());
+        Click("btnON");
+        EXPECT_FALSE(program.fake.IsPaused(program.fake.LastHandle()));
+        EXPECT_TRUE(program.fake.PlayNext()) << "the next EIN plays";
+        EXPECT_FALSE(program.Find<QPushButton>("btnPause")->font().bold());
+        Click("btnOFF");
+    }
+}
+
 TEST_F(Transport, OnOffMenuCommandToggles) {
     auto* onOff = program.Window().findChild<QAction*>("OnOff1");
     onOff->trigger();
