@@ -156,8 +156,12 @@ bool StepBlockGeneric(BlockWork& w, int live, double rate, int frames) {
 // Steady: no record follows record 0 and every one keeps its frequency
 // (Omega × 1 + 0 is Omega itself, a −0 aside), so Omega is not stepped at all
 // and the phase step Omega / rate is the same at every frame, divided once.
-template <int V, bool Steady>
-[[gnu::target("avx2")]] bool StepVectorsAvx2(BlockWork& w, double rate, int frames) {
+//
+// `noise(j)` draws the noise of frame j; it runs inside the same loop so that
+// the processor draws while it waits for the steps.
+template <int V, bool Steady, class Noise>
+[[gnu::target("avx2")]] bool StepVectorsAvx2(BlockWork& w, double rate, int frames, Noise& noise) {
+    Noise drawer = noise; // a local copy: its random source stays in registers
     const __m256d twoPi = _mm256_set1_pd(kTwoPi), rates = _mm256_set1_pd(rate),
                   largest = _mm256_set1_pd(FLT_MAX),
                   magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
@@ -215,7 +219,9 @@ template <int V, bool Steady>
             for (int i = 0; i < 4; ++i)
                 w.phases[4 * v + i][j] = lanes[i];
         }
+        drawer(j);
     }
+    noise = drawer;
     for (int v = 0; v < V; ++v) {
         _mm256_store_pd(&w.phase[4 * v], phase[v]);
         _mm256_store_pd(&w.omega[4 * v], omega[v]);
@@ -233,19 +239,32 @@ bool SteadyBank(const BlockWork& w, int live) {
     return true;
 }
 
-template <bool Steady> bool StepVectorsOf(BlockWork& w, int live, double rate, int frames) {
-    using Step = bool (*)(BlockWork&, double, int);
-    static constexpr Step kSteps[] = {StepVectorsAvx2<1, Steady>, StepVectorsAvx2<2, Steady>,
-                                      StepVectorsAvx2<3, Steady>, StepVectorsAvx2<4, Steady>,
-                                      StepVectorsAvx2<5, Steady>, StepVectorsAvx2<6, Steady>,
-                                      StepVectorsAvx2<7, Steady>};
+template <bool Steady, class Noise>
+bool StepVectorsOf(BlockWork& w, int live, double rate, int frames, Noise& noise) {
+    using Step = bool (*)(BlockWork&, double, int, Noise&);
+    static constexpr Step kSteps[] = {
+        StepVectorsAvx2<1, Steady, Noise>, StepVectorsAvx2<2, Steady, Noise>,
+        StepVectorsAvx2<3, Steady, Noise>, StepVectorsAvx2<4, Steady, Noise>,
+        StepVectorsAvx2<5, Steady, Noise>, StepVectorsAvx2<6, Steady, Noise>,
+        StepVectorsAvx2<7, Steady, Noise>};
     static_assert(std::size(kSteps) * 4 == kSlots);
-    return kSteps[(live + 3) / 4 - 1](w, rate, frames);
+    return kSteps[(live + 3) / 4 - 1](w, rate, frames, noise);
 }
 
-bool StepBlockAvx2(BlockWork& w, int live, double rate, int frames) {
-    return SteadyBank(w, live) ? StepVectorsOf<true>(w, live, rate, frames)
-                               : StepVectorsOf<false>(w, live, rate, frames);
+template <class Noise>
+bool StepBlockAvx2(BlockWork& w, int live, double rate, int frames, Noise& noise) {
+    return SteadyBank(w, live) ? StepVectorsOf<true>(w, live, rate, frames, noise)
+                               : StepVectorsOf<false>(w, live, rate, frames, noise);
+}
+
+// The same without AVX2: the steps first, then the draws.
+template <class Noise>
+bool StepBlockPlain(BlockWork& w, int live, double rate, int frames, Noise& noise) {
+    if (!StepBlockGeneric(w, live, rate, frames))
+        return false;
+    for (int j = 0; j < frames; ++j)
+        noise(j);
+    return true;
 }
 
 // A triangle's values over the block from its sine estimates: the
@@ -311,47 +330,61 @@ void WaveValuesOfBlock(BlockWork& w, const EngineState& state, int frames) {
 
 using PinkRowArray = std::array<float, PinkRowCount>;
 
-// The noise values of a block, drawn in the order of the plain evaluation:
-// in every frame first the left pass's draws (the records sounding there) in
-// record order, then the right pass's (every noise record). The pink rows
-// due are those of the frame's counter.
-void DrawNoise(BlockWork& w, std::int32_t counter, UniformRandom& random, PinkRowArray& rows,
-               int frames) {
-    // The draws run in chunks of frames whose pink evaluations the batch
-    // holds at once, so that nothing is called between two draws and the
-    // random source stays in registers.
-    int pinkPerFrame = 0;
-    for (int i = 0; i < w.noiseCount; ++i) {
-        const int k = w.noiseRecords[i];
-        pinkPerFrame += w.pink[k] ? 1 + int{w.inLeft[k]} : 0;
+// The noise values of a block, drawn frame by frame in the order of the plain
+// evaluation: in every frame first the left pass's draws (the records
+// sounding there) in record order, then the right pass's (every noise
+// record); the pink rows due are those of the frame's counter. The pink
+// evaluations go through a batch, flushed after every chunk of frames whose
+// evaluations it holds.
+struct NoiseFrames {
+    BlockWork* w;
+    std::int32_t counter;
+    PinkBatch* pink;
+    UniformRandom source;
+    int chunk = 0;
+    int inChunk = 0;
+
+    NoiseFrames(BlockWork& work, std::int32_t firstCounter, PinkBatch& batch,
+                const UniformRandom& random)
+        : w(&work), counter(firstCounter), pink(&batch), source(random) {
+        int pinkPerFrame = 0;
+        for (int i = 0; i < w->noiseCount; ++i) {
+            const int k = w->noiseRecords[i];
+            pinkPerFrame += w->pink[k] ? 1 + int{w->inLeft[k]} : 0;
+        }
+        chunk = pinkPerFrame > 0 ? PinkBatch::kCapacity / pinkPerFrame : kBlockFrames;
     }
-    const int chunk = pinkPerFrame > 0 ? PinkBatch::kCapacity / pinkPerFrame : frames;
-    UniformRandom source = random;
-    PinkBatch pink(rows);
-    auto draw = [&](int k, std::uint32_t due, double* value) {
-        if (w.pink[k])
-            pink.Add(due, value, source);
+
+    [[gnu::always_inline]] void Draw(int k, std::uint32_t due, double* value) {
+        if (w->pink[k])
+            pink->Add(due, value, source);
         else
             *value = WhiteNoise(source);
-    };
-    for (int j = 0; j < frames;) {
-        for (const int end = std::min(frames, j + chunk); j < end; ++j) {
-            const std::uint32_t due = PinkRowsDue(static_cast<std::int32_t>(
-                static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(j)));
-            for (int i = 0; i < w.noiseCount; ++i) {
-                const int k = w.noiseRecords[i];
-                if (w.inLeft[k])
-                    draw(k, due, &w.values[k][j]);
-            }
-            for (int i = 0; i < w.noiseCount; ++i) {
-                const int k = w.noiseRecords[i];
-                draw(k, due, &w.rightNoise[k][j]);
-            }
-        }
-        pink.Flush();
     }
-    random = source;
-}
+
+    [[gnu::always_inline]] void operator()(int j) {
+        const std::uint32_t due = PinkRowsDue(static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(j)));
+        for (int i = 0; i < w->noiseCount; ++i) {
+            const int k = w->noiseRecords[i];
+            if (w->inLeft[k])
+                Draw(k, due, &w->values[k][j]);
+        }
+        for (int i = 0; i < w->noiseCount; ++i) {
+            const int k = w->noiseRecords[i];
+            Draw(k, due, &w->rightNoise[k][j]);
+        }
+        if (++inChunk == chunk) {
+            pink->Flush();
+            inChunk = 0;
+        }
+    }
+};
+
+// No noise in the bank: nothing to draw.
+struct NoNoise {
+    void operator()(int) const {}
+};
 
 // Both sums of one frame the plain way: the library sine wherever an estimate
 // does not decide the float sum.
@@ -520,16 +553,26 @@ bool RenderBlock(EngineState& state, BlockWork& w, int frames, std::int16_t* out
         w.phase[k] = state.OscBank[k].Phase;
         w.omega[k] = state.OscBank[k].Omega;
     }
-    const bool stepped = avx2 ? StepBlockAvx2(w, live, state.SampleRate, frames)
-                              : StepBlockGeneric(w, live, state.SampleRate, frames);
+    // The noise is drawn from copies: a block that goes frame by frame draws
+    // again.
+    UniformRandom random = state.Random;
+    PinkRowArray rows = state.PinkRows;
+    bool stepped = false;
+    if (w.noiseCount > 0) {
+        PinkBatch pink(rows);
+        NoiseFrames noise(w, state.SampleCounter, pink, random);
+        stepped = avx2 ? StepBlockAvx2(w, live, state.SampleRate, frames, noise)
+                       : StepBlockPlain(w, live, state.SampleRate, frames, noise);
+        pink.Flush();
+        random = noise.source;
+    } else {
+        NoNoise none;
+        stepped = avx2 ? StepBlockAvx2(w, live, state.SampleRate, frames, none)
+                       : StepBlockPlain(w, live, state.SampleRate, frames, none);
+    }
     if (!stepped)
         return false;
     WaveValuesOfBlock(w, state, frames);
-    // Drawn from copies: a block that goes frame by frame draws again.
-    UniformRandom random = state.Random;
-    PinkRowArray rows = state.PinkRows;
-    if (w.noiseCount > 0)
-        DrawNoise(w, state.SampleCounter, random, rows, frames);
     const bool summed = avx2 ? SumBlockAvx2(w, live, state.OscCount, frames, out)
                              : SumBlockGeneric(w, live, state.OscCount, frames, out);
     if (!summed)
