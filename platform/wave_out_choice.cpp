@@ -7,19 +7,6 @@
 
 namespace orvane {
 
-std::optional<AudioBackend> ParseAudioBackend(std::string_view text) {
-    if (text == "alsa") {
-        return AudioBackend::Alsa;
-    }
-    if (text == "pulse") {
-        return AudioBackend::Pulse;
-    }
-    if (text == "auto") {
-        return AudioBackend::Automatic;
-    }
-    return std::nullopt;
-}
-
 AudioBackend BackendFromEnvironment(std::string* problem) {
     const char* value = std::getenv(kAudioBackendVariable);
     if (!value || !*value) {

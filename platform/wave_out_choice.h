@@ -16,8 +16,20 @@ enum class AudioBackend { Automatic, Alsa, Pulse };
 // "pulse" or "auto"; unset means automatic).
 inline constexpr const char* kAudioBackendVariable = "ORVANE_AUDIO_BACKEND";
 
-// "alsa", "pulse" or "auto"; nothing for any other text.
-std::optional<AudioBackend> ParseAudioBackend(std::string_view text);
+// "alsa", "pulse" or "auto"; nothing for any other text. Inline, so that a
+// program that only reads the name links none of the services.
+inline std::optional<AudioBackend> ParseAudioBackend(std::string_view text) {
+    if (text == "alsa") {
+        return AudioBackend::Alsa;
+    }
+    if (text == "pulse") {
+        return AudioBackend::Pulse;
+    }
+    if (text == "auto") {
+        return AudioBackend::Automatic;
+    }
+    return std::nullopt;
+}
 
 // The backend the environment asks for; an unknown value leaves it automatic
 // and is told through `problem`.

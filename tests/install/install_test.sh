@@ -27,7 +27,7 @@ DESTDIR=$work/stage must "cmake --install with DESTDIR" cmake --install "$build"
   fail "DESTDIR: files outside DESTDIR/usr: $(ls "$work/stage")"
 
 expected=(
-  bin/orvane bin/orvane-cli
+  bin/orvane bin/orvane-cli libexec/orvane/orvane-cli-audio
   share/applications/$app_id.desktop
   share/mime/packages/$app_id.xml
   share/metainfo/$app_id.metainfo.xml
@@ -42,7 +42,7 @@ for root in "$prefix" "$work/stage/usr"; do
   for f in "${expected[@]}"; do
     [ -f "$root/$f" ] || fail "not installed: $root/$f"
   done
-  for f in bin/orvane bin/orvane-cli; do
+  for f in bin/orvane bin/orvane-cli libexec/orvane/orvane-cli-audio; do
     [ -x "$root/$f" ] || fail "not executable: $root/$f"
   done
 done
