@@ -12,7 +12,9 @@ typedef double Doubles __attribute__((vector_size(32)));
 
 PinkBatch::PinkBatch(std::array<float, PinkRowCount>& rows) : rows_(rows), current_(rows) {}
 
-void PinkBatch::Flush() {
+// Built for AVX2 as well, chosen when the program starts where the processor
+// has it: the sums are wide vector work.
+[[gnu::target_clones("avx2", "default")]] void PinkBatch::Flush() {
     // Whole groups of lanes; the entries past the last evaluation hold
     // numbers too, whose results are not used.
     const int end = (count_ + kLanes - 1) / kLanes * kLanes;

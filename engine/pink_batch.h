@@ -15,7 +15,7 @@ namespace orvane {
 // side by side when the batch is flushed.
 class PinkBatch {
 public:
-    static constexpr int kCapacity = 64;
+    static constexpr int kCapacity = 256;
 
     explicit PinkBatch(std::array<float, PinkRowCount>& rows);
     PinkBatch(const PinkBatch&) = delete;
@@ -32,12 +32,12 @@ public:
         // Row 0 is renewed at every evaluation, the others where due, in
         // row order. The rows renewed often are written at every evaluation,
         // the others only where they change (and at the flush).
-        current_[0] = snapshot_[0][e] = static_cast<float>(random.Next());
+        current_[0] = snapshot_[0][e] = random.NextFloat();
         for (std::uint32_t bits = due & ~1u; bits != 0; bits &= bits - 1) {
             const int row = std::countr_zero(bits);
             if (row >= kEagerRows)
                 FillRow(row, e);
-            current_[row] = static_cast<float>(random.Next());
+            current_[row] = random.NextFloat();
         }
         for (int row = 1; row < kEagerRows; ++row)
             snapshot_[row][e] = current_[row];

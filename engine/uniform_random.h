@@ -11,20 +11,27 @@ public:
     explicit UniformRandom(std::uint64_t seed);
     static std::uint64_t ClockSeed();
 
-    // xoroshiro128+; the top 53 bits make a double in [0, 1). Inline: the
-    // noise paths draw one value after another in their innermost loops.
-    double Next() {
+    double Next() { return static_cast<double>(Top53()) * 0x1.0p-53; }
+
+    // static_cast<float>(Next()), the same draw, without going through a
+    // double: the 53-bit integer rounds to float as the double it makes
+    // would, and scaling by a power of two keeps that rounding.
+    float NextFloat() { return static_cast<float>(Top53()) * 0x1.0p-53f; }
+
+private:
+    static std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
+    // xoroshiro128+; the top 53 bits of its result make the value. Inline:
+    // the noise paths draw one value after another in their innermost loops.
+    std::int64_t Top53() {
         const std::uint64_t a = s0_;
         std::uint64_t b = s1_;
         const std::uint64_t result = a + b;
         b ^= a;
         s0_ = Rotl(a, 24) ^ b ^ (b << 16);
         s1_ = Rotl(b, 37);
-        return static_cast<double>(result >> 11) * 0x1.0p-53;
+        return static_cast<std::int64_t>(result >> 11);
     }
-
-private:
-    static std::uint64_t Rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
     std::uint64_t s0_;
     std::uint64_t s1_;

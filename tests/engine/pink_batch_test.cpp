@@ -56,6 +56,17 @@ TEST(PinkBatch, GivesThePlainValuesRowsAndDraws) {
     }
 }
 
+TEST(PinkBatch, DrawsAsFloatsAreTheDrawsRoundedToFloat) {
+    // The batch draws floats directly; a million draws against the double
+    // draw rounded to float, from the same seed.
+    UniformRandom asDouble(7), asFloat(7);
+    for (int i = 0; i < 1'000'000; ++i) {
+        const float expected = static_cast<float>(asDouble.Next());
+        const float got = asFloat.NextFloat();
+        ASSERT_EQ(std::memcmp(&expected, &got, sizeof got), 0) << "draw " << i;
+    }
+}
+
 TEST(PinkBatch, RowsDueFollowTheSchedule) {
     // A bit per row renewed at the counter: row 0 always, the others where
     // the counter's low bits take their one value (a negative counter by its
