@@ -24,6 +24,8 @@ constexpr pa_usec_t kUsecPerMs = 1000;
 // How often the played position is checked with the server while buffers
 // are queued, and the longest the loop sleeps while it waits for one.
 constexpr pa_usec_t kTimingCheckUsec = 250 * kUsecPerMs;
+// The same while the server says the stream is not playing.
+constexpr pa_usec_t kStandingCheckUsec = 5 * kUsecPerMs;
 
 pa_sample_format_t SampleFormat(const WaveFormat& format) {
     switch (format.bitsPerSample / 8) {
@@ -171,6 +173,9 @@ public:
             maxBuffer_ = std::max(maxBuffer_, bytes);
             const pa_buffer_attr attr = BufferAttr();
             Unref(pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr));
+        }
+        if (!timingAsked_ && TimingCheckInterval() == kStandingCheckUsec) {
+            RequestTiming(); // answered after the server has taken these frames
         }
         if (!timerArmed_) {
             ArmTimer();
@@ -374,7 +379,7 @@ private:
             wait = std::min(wait, dryHeardAt_ > now ? dryHeardAt_ - now + 200 : 0);
         }
         pa_context_rttime_restart(connection_->Context(), timer_,
-                                  pa_rtclock_now() + std::min(wait, kTimingCheckUsec));
+                                  pa_rtclock_now() + std::min(wait, TimingCheckInterval()));
         timerArmed_ = true;
     }
 
@@ -394,10 +399,18 @@ private:
             Fail(kServerNoAnswer);
             return false;
         }
-        if (!timingAsked_ && now - timingAskedAt_ >= kTimingCheckUsec) {
+        if (!timingAsked_ && now - timingAskedAt_ >= TimingCheckInterval()) {
             RequestTiming();
         }
         return true;
+    }
+
+    // While the server's last word is that the stream stands (it ran dry, or
+    // has not started yet), its clock is not extrapolated: ask again soon,
+    // or buffers would come back late by up to a whole check interval.
+    pa_usec_t TimingCheckInterval() const {
+        const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+        return timing && !timing->playing && count_ > 0 ? kStandingCheckUsec : kTimingCheckUsec;
     }
 
     void RequestTiming() {
