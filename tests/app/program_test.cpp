@@ -218,6 +218,28 @@ TEST_F(RealProgram, EnterPlaysAtOnceDialogsKeepTheirCaptionsAndNothingIsWrittenU
     ASSERT_FALSE(help.isEmpty()) << "F1 opened no help window";
     EXPECT_EQ(Xdo({"getwindowname", help}).value_or(QString()), QString::fromUtf8("Orvane Hilfe"));
 
+    // The About box, opened from the keyboard, has the keyboard: Enter closes it.
+    ASSERT_TRUE(Xdo({"windowfocus", "--sync", window}));
+    ASSERT_TRUE(Xdo({"key", "alt+h"})); // the help menu, its first item chosen
+    QThread::msleep(300);
+    ASSERT_TRUE(Xdo({"key", "Down"})); // past the separator to the About item
+    QThread::msleep(100);
+    ASSERT_TRUE(Xdo({"key", "Return"}));
+    const QString about =
+        Xdo({"search", "--sync", "--onlyvisible", "--name", QString::fromUtf8("^Über dieses")})
+            .value_or(QString())
+            .section('\n', 0, 0);
+    ASSERT_FALSE(about.isEmpty()) << "the About box did not open";
+    QThread::msleep(300);
+    EXPECT_EQ(Xdo({"getwindowfocus"}).value_or(QString()), about);
+    ASSERT_TRUE(Xdo({"key", "Return"}));
+    QElapsedTimer closing;
+    closing.start();
+    while (Xdo({"search", "--onlyvisible", "--name", QString::fromUtf8("^Über dieses")}) &&
+           closing.elapsed() < 5000)
+        QThread::msleep(100);
+    EXPECT_LT(closing.elapsed(), 5000) << "Enter did not close the About box";
+
     ASSERT_TRUE(Xdo({"windowfocus", "--sync", window}));
     ASSERT_TRUE(Xdo({"key", "ctrl+x"}));
     ASSERT_TRUE(program.waitForFinished(10000)) << "the program did not end";
