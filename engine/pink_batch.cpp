@@ -1,5 +1,6 @@
 #include "engine/pink_batch.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace orvane {
@@ -24,13 +25,30 @@ PinkBatch::PinkBatch(std::array<float, PinkRowCount>& rows) : rows_(rows), curre
         for (int e = count_; e < end; ++e)
             snapshot_[row][e] = current_[row];
     }
-    for (int row = kEagerRows; row < PinkRowCount; ++row)
-        FillRow(row, end);
+    // A row not renewed in this batch (or only at its first evaluation)
+    // holds its current value throughout: it is added from eight copies
+    // instead of being written out for every evaluation.
+    alignas(32) float steady[PinkRowCount][kLanes];
+    const float* source[PinkRowCount];
+    int stride[PinkRowCount];
+    for (int row = 0; row < PinkRowCount; ++row) {
+        source[row] = snapshot_[row];
+        stride[row] = 1;
+        if (row < kEagerRows)
+            continue;
+        if (filled_[row] == 0) {
+            std::fill_n(steady[row], kLanes, current_[row]);
+            source[row] = steady[row];
+            stride[row] = 0;
+        } else {
+            FillRow(row, end);
+        }
+    }
     for (int first = 0; first < count_; first += kLanes) {
         Floats sum{};
         for (int row = 0; row < PinkRowCount; ++row) {
             Floats values;
-            std::memcpy(&values, &snapshot_[row][first], sizeof values);
+            std::memcpy(&values, source[row] + stride[row] * first, sizeof values);
             sum += values; // float + float in every lane, row after row
         }
         const Quarter low = __builtin_shufflevector(sum, sum, 0, 1, 2, 3);
