@@ -3,34 +3,66 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 
 namespace orvane {
 
-// A file written under a temporary name in the target's folder and renamed over
-// the target only by Commit(), so an earlier file survives any failure. The
-// temporary file is removed unless committed. Errors raise FileError with the
-// system's reason.
+// Writes a file the way a careful user expects, so that an earlier file at the
+// target survives any failure or cancel and a half-written file never poses
+// as a whole one:
+// - A regular file (new or replacing one) is written to an unnamed temporary
+//   file in the target's folder (O_TMPFILE) that gets a name only once
+//   Commit() has it complete, so nothing is left behind even by a crash;
+//   where the file system has no unnamed files, a temporary file with a short
+//   hidden name is used and removed again on SIGHUP, SIGINT and SIGTERM.
+// - A symbolic link is followed: the file it points to is replaced, in its
+//   own folder, and the link stays.
+// - A replaced file keeps its owner and permission bits; a regular file whose
+//   permission bits make it read-only is refused, also for root.
+// - A target that is not a regular file (a device, a named pipe) is written
+//   directly, as a plain write would.
+// - A file that cannot be replaced without losing something (its folder is
+//   not writable, it has further hard links, or its owner could not be kept)
+//   is overwritten in place instead.
+// Errors raise FileError with the system's reason.
 class AtomicFile {
 public:
+    struct Options {
+        // Use a named temporary file even where unnamed ones work (tests).
+        bool namedTemporary = false;
+    };
+
     explicit AtomicFile(std::filesystem::path target);
+    AtomicFile(std::filesystem::path target, Options options);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     void Write(const void* data, std::size_t size);
-    // Flushes, closes and renames over the target.
+    // Flushes, closes and puts the file in place of the target.
     void Commit();
-    // Closes and removes the temporary file (also done by the destructor).
+    // Closes and removes the temporary file (also done by the destructor). A
+    // file written in place or directly keeps what was written.
     void Discard() noexcept;
 
+    // How the data reaches the target.
+    enum class Way { Unnamed, Named, InPlace, Direct };
+    Way WayChosen() const { return way_; }
+    // The named temporary file (empty unless Way::Named).
     const std::filesystem::path& TemporaryPath() const { return temp_; }
 
 private:
-    void KeepPermissionsOfTarget();
+    void OpenReplacement(const struct stat* existing, const Options& options);
+    void OpenNamedTemporary(const std::filesystem::path& folder);
+    void OpenInPlace(int flags);
+    void LinkUnnamed();
 
-    std::filesystem::path target_;
+    std::filesystem::path shown_;  // the name the caller gave, for messages
+    std::filesystem::path target_; // the file to write, links followed
     std::filesystem::path temp_;
+    Way way_ = Way::Unnamed;
     int fd_ = -1;
+    std::size_t written_ = 0;
 };
 
 } // namespace orvane
