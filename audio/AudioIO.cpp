@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <exception>
 #include <new>
+#include <vector>
 
 namespace orvane {
 
@@ -137,6 +138,20 @@ bool TAudioIO::ReleaseBufferMemory() {
     return released;
 }
 
+void TAudioIO::RetireBufferMemory() {
+    // Never freed: the process keeps them for as long as it runs.
+    static std::vector<std::uint8_t*>* retired = new std::vector<std::uint8_t*>;
+    for (int i = 0; i < kMaxWaveBuffers; ++i) {
+        if (WaveBuffer[i]) {
+            retired->push_back(WaveBuffer[i]);
+            WaveBuffer[i] = nullptr;
+            WaveBufferBytes[i] = 0;
+        }
+    }
+    BufferMemoryStale = false;
+    AcquireBufferMemory();
+}
+
 bool TAudioIO::RingIsBacked(std::int32_t count, std::int32_t size) {
     for (int i = 0; i < count; ++i) {
         if (!WaveHdr[i]) {
@@ -173,8 +188,9 @@ TAudioOut::~TAudioOut() {
     StopAtOnce();
     if (StreamHandleOpen()) {
         // A close was refused while a buffer was still queued: end it now.
-        Service.Reset(WaveHandle);
-        CloseDevice();
+        if (Answered(Service.Reset(WaveHandle))) {
+            CloseDevice();
+        }
     }
     for (TCallBackWinOut* window : findChildren<TCallBackWinOut*>(Qt::FindDirectChildrenOnly)) {
         window->AudioComponent = nullptr;
@@ -183,6 +199,30 @@ TAudioOut::~TAudioOut() {
             window->setParent(nullptr);
         }
     }
+}
+
+bool TAudioOut::Answered(WaveResult result) {
+    if (result != wave_result::NoResponse) {
+        return true;
+    }
+    AbandonStream(result);
+    return false;
+}
+
+void TAudioOut::AbandonStream(WaveResult result) {
+    ErrorMessage = DeviceErrorText(result);
+    Active = false;
+    ContinueProcessing = false;
+    FPaused = false;
+    if (StreamHandleOpen()) {
+        Service.Close(WaveHandle); // the service forgets the handle
+        CallBackWin->DeviceClosed = true;
+        // The service will never send the close: post it here, so the stream
+        // ends for the owner as every stream does.
+        CallBackWin->WaveNotify(WaveMessage::Close, WaveHandle, nullptr);
+    }
+    WaveDeviceOpen = false;
+    RetireBufferMemory();
 }
 
 bool TAudioOut::StreamHandleOpen() const {
@@ -270,8 +310,8 @@ bool TAudioOut::OpenDevice() {
 
 bool TAudioOut::BeginPlayback() {
     Active = true;
-    if (FPaused) {
-        Service.Pause(WaveHandle);
+    if (FPaused && !Answered(Service.Pause(WaveHandle))) {
+        return false;
     }
     if (!SubmitBuffer()) {
         CloseDevice();
@@ -291,7 +331,7 @@ bool TAudioOut::BeginPlayback() {
             break;
         }
     }
-    return true;
+    return WaveDeviceOpen; // false only when the device stopped answering
 }
 
 bool TAudioOut::RequestFill(int slot, std::int32_t size) {
@@ -328,6 +368,9 @@ bool TAudioOut::SubmitBuffer() {
     WaveHeader& header = *WaveHdr[BufIndex];
     header.flags = kHeaderPrepared;
     const WaveResult written = Service.Write(WaveHandle, header);
+    if (!Answered(written)) {
+        return false;
+    }
     if (written != wave_result::Ok) {
         ErrorMessage = DeviceErrorText(written);
         // The buffer never reaches the device, so it must not count as queued:
@@ -350,9 +393,15 @@ void TAudioOut::CloseDevice() {
     FPaused = false; // the stream is no longer active: the device is not called for it
     if (StreamHandleOpen()) {
         for (int i = 0; i < StreamBuffers; ++i) {
-            Service.UnprepareHeader(WaveHandle, *WaveHdr[i]);
+            if (!Answered(Service.UnprepareHeader(WaveHandle, *WaveHdr[i]))) {
+                return;
+            }
         }
-        if (Service.Close(WaveHandle) == wave_result::Ok) {
+        const WaveResult closed = Service.Close(WaveHandle);
+        if (!Answered(closed)) {
+            return;
+        }
+        if (closed == wave_result::Ok) {
             CallBackWin->DeviceClosed = true;
         }
     }
@@ -365,8 +414,9 @@ void TAudioOut::StopAtOnce() {
     }
     Active = false;
     ContinueProcessing = false;
-    Service.Reset(WaveHandle);
-    CloseDevice();
+    if (Answered(Service.Reset(WaveHandle))) {
+        CloseDevice();
+    }
 }
 
 void TAudioOut::StopGracefully() {
@@ -379,11 +429,7 @@ void TAudioOut::StopGracefully() {
 void TAudioOut::SetPaused(bool value) {
     FPaused = value;
     if (Active && StreamHandleOpen()) {
-        if (value) {
-            Service.Pause(WaveHandle);
-        } else {
-            Service.Restart(WaveHandle);
-        }
+        Answered(value ? Service.Pause(WaveHandle) : Service.Restart(WaveHandle));
     }
 }
 
@@ -392,7 +438,8 @@ double TAudioOut::ElapsedTime() {
         return 0.0;
     }
     std::uint32_t samples = 0;
-    if (Service.GetPosition(WaveHandle, samples) != wave_result::Ok) {
+    const WaveResult asked = Service.GetPosition(WaveHandle, samples);
+    if (!Answered(asked) || asked != wave_result::Ok) {
         return 0.0;
     }
     return static_cast<double>(samples) / FrameRate();

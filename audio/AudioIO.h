@@ -75,6 +75,9 @@ protected:
     void ReleaseHeaderMemory();
     bool AcquireBufferMemory();
     bool ReleaseBufferMemory();
+    // Hands the blocks of the ring over for good (a device that stopped
+    // answering may still read them) and allocates fresh ones.
+    void RetireBufferMemory();
     QString DeviceErrorText(WaveResult result) const;
     // Whether the device may still read the blocks (a stream is open, or its
     // close was refused while a buffer was still queued).
@@ -135,6 +138,13 @@ private:
     void WomDoneMessage(TCallBackWinOut* window);
     void WomCloseMessage(TCallBackWinOut* window);
     bool StreamHandleOpen() const;
+    // Whether a service call was answered; a NoResponse ends the stream here
+    // and now (see AbandonStream) and gives false.
+    bool Answered(WaveResult result);
+    // The device stopped answering and the service gave the stream up: the
+    // stream ends without it. ErrorMessage tells the user, the blocks the
+    // device may still read are retired, and OnStop follows as after a close.
+    void AbandonStream(WaveResult result);
 
     bool WaveDeviceOpen = false;
     TCallBackWinOut* CallBackWin = nullptr;

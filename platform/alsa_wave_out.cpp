@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdarg>
 #include <ctime>
@@ -71,13 +72,14 @@ public:
         : handle_(handle), pcmName_(std::move(pcmName)), format_(format), target_(target),
           options_(options) {}
 
-    // Only when the service goes while the stream is still open: ends it
-    // without notifying anyone.
     ~Stream() {
         if (thread_.joinable()) {
-            silent_ = true;
-            Command(Cmd::Reset);
-            Command(Cmd::Close);
+            // The last owner may be the device thread itself, on its way out.
+            if (thread_.get_id() == std::this_thread::get_id()) {
+                thread_.detach();
+            } else {
+                thread_.join();
+            }
         }
         if (wakeFd_ >= 0) {
             ::close(wakeFd_);
@@ -86,14 +88,20 @@ public:
 
     WaveOutHandle Handle() const { return handle_; }
 
-    WaveResult Open() {
+    // The device thread holds `self`: should the device stop answering and the
+    // stream be abandoned, everything the thread can still reach lives on
+    // until the thread ends (if ever).
+    WaveResult Open(const std::shared_ptr<Stream>& self) {
         wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         if (wakeFd_ < 0) {
             return wave_result::NoMemory;
         }
-        thread_ = std::thread([this] { Run(); });
+        thread_ = std::thread([self] { self->Run(); });
         std::unique_lock lock(mutex_);
-        cv_.wait(lock, [this] { return openDone_; });
+        if (!cv_.wait_for(lock, kDeviceOpenLimit, [this] { return openDone_; })) {
+            AbandonLocked();
+            return wave_result::NoResponse;
+        }
         if (openResult_ != wave_result::Ok) {
             lock.unlock();
             thread_.join();
@@ -101,8 +109,22 @@ public:
         return openResult_;
     }
 
+    // Only when the service goes while the stream is still open: ends it
+    // without notifying anyone.
+    void EndSilently() {
+        {
+            std::lock_guard quiet(notifyMutex_);
+            silent_ = true;
+        }
+        Command(Cmd::Reset);
+        Command(Cmd::Close);
+    }
+
     WaveResult Write(WaveHeader& header) {
         std::lock_guard lock(mutex_);
+        if (abandoned_) {
+            return wave_result::NoResponse;
+        }
         if (closed_) {
             return wave_result::InvalidHandle;
         }
@@ -128,26 +150,41 @@ public:
 
     WaveResult UnprepareCheck(const WaveHeader& header) {
         std::lock_guard lock(mutex_);
+        if (abandoned_) {
+            return wave_result::NoResponse;
+        }
         return (header.flags & kHeaderInQueue) ? wave_result::StillPlaying : wave_result::Ok;
     }
 
     enum class Cmd { None, Pause, Restart, Reset, Close, Position, Stats };
 
-    // Runs a command on the device thread and waits for its answer.
+    // Runs a command on the device thread and waits for its answer, at most
+    // kDeviceAnswerLimit: a device thread stuck in the device (a sound server
+    // that stopped, say) gets the stream abandoned instead.
     WaveResult Command(Cmd cmd) {
         std::unique_lock lock(mutex_);
+        if (abandoned_) {
+            return wave_result::NoResponse;
+        }
         if (closed_) {
             return wave_result::InvalidHandle;
         }
         if (cmd == Cmd::Close && count_ > 0) {
             return wave_result::StillPlaying;
         }
+        const auto deadline = std::chrono::steady_clock::now() + kDeviceAnswerLimit;
         // One command at a time: the client is single-threaded, but be safe.
-        cv_.wait(lock, [this] { return command_ == Cmd::None; });
+        if (!cv_.wait_until(lock, deadline, [this] { return command_ == Cmd::None; })) {
+            AbandonLocked();
+            return wave_result::NoResponse;
+        }
         command_ = cmd;
         const std::uint64_t ticket = ++commandTicket_;
         Wake();
-        cv_.wait(lock, [this, ticket] { return answeredTicket_ >= ticket; });
+        if (!cv_.wait_until(lock, deadline, [this, ticket] { return answeredTicket_ >= ticket; })) {
+            AbandonLocked();
+            return wave_result::NoResponse;
+        }
         const WaveResult r = commandResult_;
         if (cmd == Cmd::Close && r == wave_result::Ok) {
             closed_ = true;
@@ -176,9 +213,33 @@ private:
     };
 
     void Notify(WaveMessage message, WaveHeader* header) {
+        std::lock_guard quiet(notifyMutex_);
         if (!silent_) {
             target_.WaveNotify(message, handle_, header);
         }
+    }
+
+    // Gives the stream up (mutex_ held): the device thread never returns a
+    // header again (the queue is emptied), and once this returns it notifies
+    // no one: a notification under way is waited for, later ones are dropped.
+    // The thread itself goes on until the device lets it go, then closes the
+    // device and ends.
+    void AbandonLocked() {
+        abandoned_ = true;
+        count_ = 0;
+        {
+            std::lock_guard quiet(notifyMutex_);
+            silent_ = true;
+        }
+        if (thread_.joinable()) {
+            thread_.detach();
+        }
+        Wake();
+    }
+
+    bool Abandoned() {
+        std::lock_guard lock(mutex_);
+        return abandoned_;
     }
 
     void Wake() {
@@ -269,6 +330,12 @@ private:
 
         bool running = true;
         while (running) {
+            if (Abandoned()) {
+                snd_pcm_drop(pcm_);
+                snd_pcm_close(pcm_);
+                pcm_ = nullptr;
+                return;
+            }
             ++wakeups_;
             Cmd cmd;
             {
@@ -529,7 +596,7 @@ private:
         std::uint64_t nextEnd = 0;
         {
             std::lock_guard lock(mutex_);
-            if (command_ != Cmd::None) {
+            if (command_ != Cmd::None || abandoned_) {
                 return;
             }
             haveUnwritten = failure_ == 0 && written_ < queuedEnd_;
@@ -588,9 +655,10 @@ private:
     WaveNotifyTarget& target_;
     const Options options_;
 
-    std::thread thread_;
+    std::thread thread_; // joined at the close, detached when abandoned
     int wakeFd_ = -1;
-    std::atomic<bool> silent_{false};
+    std::mutex notifyMutex_; // held while notifying; guards silent_
+    bool silent_ = false;
 
     // Shared with the client, under mutex_.
     std::mutex mutex_;
@@ -598,6 +666,7 @@ private:
     bool openDone_ = false;
     WaveResult openResult_ = wave_result::Ok;
     bool closed_ = false;
+    bool abandoned_ = false; // the device stopped answering
     WaveResult failure_ = 0;
     std::array<Entry, kMaxQueued> queue_{};
     int head_ = 0;
@@ -640,7 +709,11 @@ AlsaWaveOut::AlsaWaveOut(Options options) : options_(options) {
     RouteAlsaErrorsAway();
 }
 
-AlsaWaveOut::~AlsaWaveOut() = default;
+AlsaWaveOut::~AlsaWaveOut() {
+    for (const auto& stream : streams_) {
+        stream->EndSilently();
+    }
+}
 
 std::shared_ptr<AlsaWaveOut::Stream> AlsaWaveOut::Find(WaveOutHandle handle) {
     std::lock_guard lock(mutex_);
@@ -683,7 +756,7 @@ WaveResult AlsaWaveOut::Open(WaveOutHandle& handle, std::uint32_t deviceId,
         next = nextHandle_++; // never reused
     }
     auto stream = std::make_shared<Stream>(next, pcm, format, target, options_);
-    const WaveResult r = stream->Open();
+    const WaveResult r = stream->Open(stream);
     if (r != wave_result::Ok) {
         return r;
     }
@@ -739,7 +812,7 @@ WaveResult AlsaWaveOut::Close(WaveOutHandle handle) {
         return wave_result::InvalidHandle;
     }
     const WaveResult r = s->Command(Stream::Cmd::Close);
-    if (r == wave_result::Ok) {
+    if (r == wave_result::Ok || r == wave_result::NoResponse) {
         std::lock_guard lock(mutex_);
         std::erase(streams_, s);
     }

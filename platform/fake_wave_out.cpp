@@ -34,6 +34,18 @@ WaveResult FakeWaveOut::Enter(Call call) {
     return failure.result;
 }
 
+WaveResult FakeWaveOut::Refused(WaveOutHandle handle, WaveResult result) {
+    // A device that does not answer: the stream is given up as the real
+    // service gives it up; its buffers are never returned.
+    if (result == wave_result::NoResponse) {
+        if (Stream* s = Find(handle)) {
+            s->open = false;
+            s->count = 0;
+        }
+    }
+    return result;
+}
+
 FakeWaveOut::Stream* FakeWaveOut::Find(WaveOutHandle handle) {
     for (Stream& s : streams_) {
         if (s.handle == handle && s.open) {
@@ -79,7 +91,7 @@ WaveResult FakeWaveOut::Open(WaveOutHandle& handle, std::uint32_t deviceId,
 
 WaveResult FakeWaveOut::PrepareHeader(WaveOutHandle handle, WaveHeader& header) {
     if (WaveResult r = Enter(Call::PrepareHeader)) {
-        return r;
+        return Refused(handle, r);
     }
     if (!Find(handle)) {
         return wave_result::InvalidHandle;
@@ -90,7 +102,7 @@ WaveResult FakeWaveOut::PrepareHeader(WaveOutHandle handle, WaveHeader& header) 
 
 WaveResult FakeWaveOut::UnprepareHeader(WaveOutHandle handle, WaveHeader& header) {
     if (WaveResult r = Enter(Call::UnprepareHeader)) {
-        return r;
+        return Refused(handle, r);
     }
     if (!Find(handle)) {
         return wave_result::InvalidHandle;
@@ -104,7 +116,7 @@ WaveResult FakeWaveOut::UnprepareHeader(WaveOutHandle handle, WaveHeader& header
 
 WaveResult FakeWaveOut::Write(WaveOutHandle handle, WaveHeader& header) {
     if (WaveResult r = Enter(Call::Write)) {
-        return r;
+        return Refused(handle, r);
     }
     Stream* s = Find(handle);
     if (!s) {
@@ -124,7 +136,7 @@ WaveResult FakeWaveOut::Write(WaveOutHandle handle, WaveHeader& header) {
 
 WaveResult FakeWaveOut::Pause(WaveOutHandle handle) {
     if (WaveResult r = Enter(Call::Pause)) {
-        return r;
+        return Refused(handle, r);
     }
     Stream* s = Find(handle);
     if (!s) {
@@ -136,7 +148,7 @@ WaveResult FakeWaveOut::Pause(WaveOutHandle handle) {
 
 WaveResult FakeWaveOut::Restart(WaveOutHandle handle) {
     if (WaveResult r = Enter(Call::Restart)) {
-        return r;
+        return Refused(handle, r);
     }
     Stream* s = Find(handle);
     if (!s) {
@@ -160,7 +172,7 @@ void FakeWaveOut::Return(Stream& stream, WaveHeader& header) {
 
 WaveResult FakeWaveOut::Reset(WaveOutHandle handle) {
     if (WaveResult r = Enter(Call::Reset)) {
-        return r;
+        return Refused(handle, r);
     }
     Stream* s = Find(handle);
     if (!s) {
@@ -176,7 +188,7 @@ WaveResult FakeWaveOut::Reset(WaveOutHandle handle) {
 
 WaveResult FakeWaveOut::Close(WaveOutHandle handle) {
     if (WaveResult r = Enter(Call::Close)) {
-        return r;
+        return Refused(handle, r);
     }
     Stream* s = Find(handle);
     if (!s) {
@@ -192,7 +204,7 @@ WaveResult FakeWaveOut::Close(WaveOutHandle handle) {
 
 WaveResult FakeWaveOut::GetPosition(WaveOutHandle handle, std::uint32_t& samples) {
     if (WaveResult r = Enter(Call::GetPosition)) {
-        return r;
+        return Refused(handle, r);
     }
     const Stream* s = Find(handle);
     if (!s) {

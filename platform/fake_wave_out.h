@@ -55,7 +55,9 @@ public:
     // --- Scripting -------------------------------------------------------
     void SetDeviceNames(std::vector<std::string> names);
     // After `after` more successful calls of this kind, the next `times`
-    // calls fail with `result`.
+    // calls fail with `result`. NoResponse also gives the stream up, as the
+    // service does with a device that does not answer: it is closed without
+    // a notification and its buffers never come back.
     void FailNext(Call call, WaveResult result = wave_result::Error, int times = 1, int after = 0);
     // Every call of this kind fails with `result` until ClearFailures.
     void FailAlways(Call call, WaveResult result = wave_result::Error);
@@ -102,6 +104,7 @@ private:
     };
 
     WaveResult Enter(Call call);
+    WaveResult Refused(WaveOutHandle handle, WaveResult result);
     Stream* Find(WaveOutHandle handle);
     const Stream* Find(WaveOutHandle handle) const;
     void Return(Stream& stream, WaveHeader& header);

@@ -28,6 +28,8 @@ std::string CommonWaveErrorText(WaveResult result) {
         return "The audio output device is still playing a buffer.";
     case wave_result::Unprepared:
         return "The audio buffer has not been prepared.";
+    case wave_result::NoResponse:
+        return "The audio device did not respond.";
     default:
         return "Unknown audio output error " + std::to_string(result) + ".";
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -26,7 +27,13 @@ inline constexpr WaveResult NotSupported = 8;  // the device cannot do this
 inline constexpr WaveResult BadFormat = 32;    // the device cannot play this format
 inline constexpr WaveResult StillPlaying = 33; // a buffer is still queued
 inline constexpr WaveResult Unprepared = 34;   // the header is not prepared
+inline constexpr WaveResult NoResponse = 40;   // the device did not answer in time
 } // namespace wave_result
+
+// How long a call waits for the device to answer before it gives up with
+// NoResponse, and how long an open may take.
+inline constexpr std::chrono::milliseconds kDeviceAnswerLimit{1000};
+inline constexpr std::chrono::milliseconds kDeviceOpenLimit{5000};
 
 // An open stream. 0 is never a valid handle.
 using WaveOutHandle = std::uintptr_t;
@@ -80,6 +87,15 @@ protected:
     ~WaveNotifyTarget() = default;
 };
 
+// A device that does not answer: every call that waits for the device gives
+// up after kDeviceAnswerLimit (an open after kDeviceOpenLimit) with
+// NoResponse, and the stream is abandoned. From then on every call for its
+// handle returns NoResponse at once (Close also forgets the handle), the
+// service never notifies that stream's target again and never touches its
+// headers again; once the call that gave up has returned, the target may go.
+// But the device may still be reading the data of a buffer written earlier:
+// the client must keep every buffer block it wrote to that stream allocated
+// for the rest of the process.
 class WaveOutService {
 public:
     virtual ~WaveOutService() = default;

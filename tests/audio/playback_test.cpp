@@ -370,6 +370,45 @@ TEST_P(Playback, ADeviceLostWhileStreamingEndsTheStreamWithAReason) {
     RecordProperty("error", out->ErrorMessage.toStdString());
 }
 
+// A sound server that hangs (SIGSTOP) under a running stream on ALSA: the stop
+// still returns, after the service's answer limit, with the reason; OnStop
+// follows, and once the server goes on a new stream plays.
+class AlsaPlayback : public Playback {
+protected:
+    void TearDown() override {
+        Server().Thaw();
+        Playback::TearDown();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Services, AlsaPlayback, ::testing::Values(kAlsa), BackendName);
+
+TEST_P(AlsaPlayback, AStopReturnsWhenTheSoundServerHangs) {
+    loop = true;
+    PrepareRun(state, 1.0);
+    ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
+    ASSERT_TRUE(WaitUntil([this] { return out->ProcessedBuffers >= 2; }, 5000));
+    ASSERT_TRUE(Server().Freeze());
+    Pump(100);
+    const auto asked = Clock::now();
+    out->StopAtOnce();
+    const std::chrono::duration<double> took = Clock::now() - asked;
+    Server().Thaw();
+    RecordProperty("stop_seconds", std::to_string(took.count()));
+    EXPECT_FALSE(out->Active);
+    EXPECT_EQ(Service().ErrorText(wave_result::NoResponse), out->ErrorMessage.toStdString());
+    ASSERT_TRUE(WaitForStop(2000)) << "OnStop follows as after a close";
+    EXPECT_EQ(1, stops);
+
+    out->ErrorMessage.clear();
+    PrepareRun(state, 1.0);
+    ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
+    ASSERT_TRUE(WaitUntil([this] { return out->ProcessedBuffers >= 2; }, 5000));
+    out->StopAtOnce();
+    ASSERT_TRUE(WaitUntil([this] { return stops == 2; }, 10000));
+    EXPECT_TRUE(out->ErrorMessage.isEmpty()) << out->ErrorMessage.toStdString();
+}
+
 TEST_P(Playback, AnUnknownDeviceFailsTheStartWithTheServicesText) {
     out->SetWaveDevice(Service().DeviceCount() + 5);
     EXPECT_FALSE(out->Start());

@@ -436,5 +436,67 @@ TEST_F(Streaming, BufferSizeAssignedDuringAStreamTakesEffectAtTheNextStart) {
     EXPECT_EQ(2048u, playedLengths.back());
 }
 
+// A device that stops answering, whichever call finds out: the stream ends at
+// once with the reason, OnStop follows as after a close, the blocks the
+// device may still read stay allocated, and the next start plays on fresh ones.
+struct SilentDeviceCase {
+    const char* name;
+    FakeWaveOut::Call call;
+    std::function<void(TAudioOut&, FakeWaveOut&)> trigger;
+};
+
+class DeviceNotAnswering : public AudioOutFixture,
+                           public ::testing::WithParamInterface<SilentDeviceCase> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryCallThatWaits, DeviceNotAnswering,
+    ::testing::Values(SilentDeviceCase{"Reset", FakeWaveOut::Call::Reset,
+                                       [](TAudioOut& out, FakeWaveOut&) { out.StopAtOnce(); }},
+                      SilentDeviceCase{"Close", FakeWaveOut::Call::Close,
+                                       [](TAudioOut& out, FakeWaveOut&) { out.StopAtOnce(); }},
+                      SilentDeviceCase{"Pause", FakeWaveOut::Call::Pause,
+                                       [](TAudioOut& out, FakeWaveOut&) { out.SetPaused(true); }},
+                      SilentDeviceCase{
+                          "GetPosition", FakeWaveOut::Call::GetPosition,
+                          [](TAudioOut& out, FakeWaveOut&) { EXPECT_EQ(0.0, out.ElapsedTime()); }},
+                      SilentDeviceCase{"Write", FakeWaveOut::Call::Write,
+                                       [](TAudioOut&, FakeWaveOut& fake) { fake.PlayNext(); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_P(DeviceNotAnswering, EndsTheStreamWithTheReasonAndStartsAgainOnFreshBlocks) {
+    const std::uint8_t* firstBlock = nullptr;
+    const std::uint8_t* lastBlock = nullptr;
+    fake.OnPlay = [&](const WaveHeader& h) {
+        if (!firstBlock)
+            firstBlock = h.data;
+        lastBlock = h.data;
+    };
+    ASSERT_TRUE(out->Start());
+    Deliver();
+    fake.PlayNext(); // the device has read the first block
+    Deliver();
+    ASSERT_NE(nullptr, firstBlock);
+    const std::uint8_t firstFill = firstBlock[0];
+
+    fake.FailNext(GetParam().call, wave_result::NoResponse);
+    GetParam().trigger(*out, fake);
+    Deliver(); // a refill meets the device first here
+
+    EXPECT_EQ("The audio device did not respond.", out->ErrorMessage.toStdString());
+    EXPECT_FALSE(out->Active);
+    EXPECT_FALSE(out->DeviceOpen());
+    EXPECT_EQ((std::vector<std::string>{"start", "stop"}), log);
+    // Read, not freed: a device stuck in a read of it must find it there.
+    EXPECT_EQ(firstFill, firstBlock[0]);
+
+    ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
+    Deliver();
+    ASSERT_TRUE(fake.PlayNext());
+    EXPECT_NE(firstBlock, lastBlock) << "the retired block is not used again";
+    out->StopAtOnce();
+    Deliver();
+    EXPECT_EQ((std::vector<std::string>{"start", "stop", "start", "stop"}), log);
+}
+
 } // namespace
 } // namespace orvane::test
