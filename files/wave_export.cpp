@@ -117,7 +117,7 @@ WaveExportResult WriteWaveData(EngineState& state, const std::filesystem::path& 
             MixFrames(state, samples.data(), run);
         } catch (const std::exception& e) {
             // A fault of the mixing ends the export like a write error.
-            throw WaveWriteError(e.what());
+            throw WaveMixError(e.what());
         }
         for (std::int32_t i = 0; i < 2 * run; ++i)
             PutU16(&chunk[used + 2 * static_cast<std::size_t>(i)],

@@ -29,6 +29,13 @@ private:
     std::string detail_;
 };
 
+// The mixing failed while writing (a numeric fault of the bank): a write
+// error to the window, but the bank is at fault, not the file.
+class WaveMixError : public WaveWriteError {
+public:
+    using WaveWriteError::WaveWriteError;
+};
+
 // A frame count the file format cannot hold (negative, or above MaxWaveFrames).
 class WaveDurationError : public EngineError {
 public:
@@ -61,7 +68,8 @@ enum class WaveExportResult { Completed, Cancelled };
 // SampleCounter counting from 0. The data goes to a temporary file in the
 // target's folder that replaces path only when complete; on an error or a
 // cancel the temporary file is removed and an earlier file at path stays.
-// Raises WaveDurationError (before anything is written) or WaveWriteError.
+// Raises WaveDurationError (before anything is written) or WaveWriteError
+// (WaveMixError when the mixing faulted).
 WaveExportResult WriteWaveData(EngineState& state, const std::filesystem::path& path,
                                const WaveProgressHook& progress = {});
 

@@ -159,8 +159,9 @@ Without a preset file the start-up bank is used (three 1000 Hz sines).
                     devices names the backend in its first line, "# backend: NAME"
 
 Exit codes: 0 done, 1 internal fault, 2 usage, 3 bad input (preset file,
-duration), 4 run preparation failed, 5 write failure, 6 audio output failure,
-130 interrupted.
+duration), 4 run preparation failed, 5 write failure, 6 audio output failure
+(also a device that stopped answering), 7 the bank cannot be rendered (a
+numeric fault of the synthesis), 130 interrupted.
 )";
 }
 

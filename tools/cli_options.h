@@ -21,6 +21,7 @@ enum ExitCode : int {
     kExitPreparation = 4,  // the run preparation failed
     kExitWrite = 5,        // the WAVE file could not be written
     kExitAudio = 6,        // the audio output could not start or failed
+    kExitBankFault = 7,    // the bank cannot be rendered (a numeric fault of the synthesis)
     kExitInterrupted = 130 // Ctrl+C before the file was complete
 };
 

@@ -121,11 +121,15 @@ int RunPlay(const CliOptions& options, int argc, char** argv, std::ostream& err)
     int exitCode = kExitOk;
     bool fillBusy = false;
     bool stopped = false;
+    bool faulted = false; // a fault of the synthesis was reported: nothing more to say
     // A stop asked for inside a fill is carried out once the fill has returned.
     auto stopSoon = [&] { QTimer::singleShot(0, &app, [&] { audio.StopAtOnce(); }); };
 
     audio.OnFillBuffer = [&](std::uint8_t* buffer, std::int32_t& size) -> bool {
         const bool loopOn = options.loop;
+        if (faulted) {
+            return false; // the stop is on its way
+        }
         if (fillBusy) {
             audio.StopAtOnce();
             err << "orvane-cli: " << kPerformance << '\n';
@@ -137,9 +141,10 @@ int RunPlay(const CliOptions& options, int argc, char** argv, std::ostream& err)
         try {
             FillFrames(state, buffer, size, loopOn);
         } catch (const std::exception& e) {
-            // A fault of the synthesis ends the run with its text.
+            // A fault of the synthesis ends the run with its text, once.
             err << "orvane-cli: " << e.what() << '\n';
-            exitCode = kExitAudio;
+            exitCode = kExitBankFault;
+            faulted = true;
             fillBusy = false;
             stopSoon();
             return false;
@@ -149,6 +154,12 @@ int RunPlay(const CliOptions& options, int argc, char** argv, std::ostream& err)
         return result;
     };
     audio.OnStop = [&](QObject*) {
+        // A stream that ended on a failure of the output (a write the device
+        // refused, a device that stopped answering) left its reason.
+        if (exitCode == kExitOk && !audio.ErrorMessage.isEmpty()) {
+            err << "orvane-cli: " << kOutputError << audio.ErrorMessage.toStdString() << '\n';
+            exitCode = kExitAudio;
+        }
         stopped = true;
         app.quit();
     };
@@ -167,7 +178,11 @@ int RunPlay(const CliOptions& options, int argc, char** argv, std::ostream& err)
         QTimer::singleShot(2000, &app, [&] { app.quit(); });
     });
 
+    audio.ErrorMessage.clear(); // what is left after the start is this stream's
     if (!audio.Start()) {
+        if (faulted) {
+            return exitCode; // the fault's own text was the message
+        }
         const std::string message = audio.ErrorMessage.toStdString();
         err << "orvane-cli: "
             << (message == kNoFilledBuffer ? std::string(kShortSignal) : kOutputError + message)

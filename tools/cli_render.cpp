@@ -78,6 +78,11 @@ int RunRender(const CliOptions& options, std::ostream& err, bool showProgress) {
                 bar.Show(percent);
             return gInterrupted == 0;
         });
+    } catch (const WaveMixError& e) {
+        if (showProgress)
+            bar.Finish(false);
+        err << "orvane-cli: the bank cannot be rendered: " << e.Detail() << '\n';
+        return kExitBankFault;
     } catch (const WaveWriteError& e) {
         if (showProgress)
             bar.Finish(false);

@@ -1,7 +1,9 @@
 #include "headless_sound_server.h"
 #include "tests/files/temp_folder.h"
+#include "tests/tools/preset_bytes.h"
 #include "tests/tools/run_process.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
@@ -22,6 +24,48 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(capture.Start(22050))
             << "The headless sound server could not start: " << capture.Error();
+    }
+
+    // Waits until the tone is heard.
+    bool Sounding() {
+        for (int i = 0; i < 500; ++i) {
+            const auto played = capture.Captured();
+            if (std::any_of(played.begin(), played.end(), [](std::uint8_t b) { return b; }))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+    // The end of the process, or -1 when it is still running after `seconds`
+    // (it is then killed, so that a hanging tool fails the test instead of
+    // hanging it).
+    test::ProcessResult FinishWithin(pid_t pid, int seconds) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                ::kill(pid, SIGKILL);
+                test::ProcessResult hung = test::FinishProcess(pid, logs.Path());
+                hung.exitCode = -1;
+                return hung;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        test::ProcessResult r;
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = test::ReadText(logs.Path() / "stdout.txt");
+        r.err = test::ReadText(logs.Path() / "stderr.txt");
+        return r;
+    }
+
+    std::string LoudPreset() {
+        const auto path = files / "loud.orv";
+        test::WriteBytes(path, test::PresetFile({test::LoudMemory(),
+                                                 test::LoudMemory(0.1, 0),
+                                                 {{test::RefSine{}}, "drei"},
+                                                 {{test::RefSine{}}, "vier"}}));
+        return path.string();
     }
 
     TempFolder files;
@@ -85,6 +129,77 @@ TEST_F(OrvaneCliPlay, CtrlCStopsALoop) {
     const auto r = test::FinishProcess(pid, logs.Path());
     EXPECT_TRUE(sounding);
     EXPECT_EQ(r.exitCode, 0) << r.err;
+}
+
+// A sound server that hangs (SIGSTOP) while a loop plays: Ctrl+C or SIGTERM
+// still ends the tool, which says the device did not respond.
+class OrvaneCliFrozenServer : public OrvaneCliPlay, public ::testing::WithParamInterface<int> {};
+
+INSTANTIATE_TEST_SUITE_P(CtrlCAndTerminate, OrvaneCliFrozenServer,
+                         ::testing::Values(SIGINT, SIGTERM),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+TEST_P(OrvaneCliFrozenServer, StopsAndSaysTheDeviceDidNotRespond) {
+    const pid_t pid =
+        test::StartProcess(kCli, {"play", "--loop", "--duration", "0,1"}, logs.Path());
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(Sounding());
+    capture.Freeze(true);
+    const auto asked = std::chrono::steady_clock::now();
+    ::kill(pid, GetParam());
+    const auto r = FinishWithin(pid, 20);
+    const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked);
+    capture.Freeze(false);
+    RecordProperty("stop_seconds", std::to_string(took.count()));
+    ASSERT_NE(r.exitCode, -1) << "still running 20 s after the signal";
+    EXPECT_EQ(r.exitCode, 6) << r.err;
+    EXPECT_NE(r.err.find("did not respond"), std::string::npos) << r.err;
+}
+
+// The sound server goes away while the tool plays: the reason and exit code 6.
+class OrvaneCliServerLost : public OrvaneCliPlay,
+                            public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    LoopAndLongTone, OrvaneCliServerLost,
+    ::testing::Values(std::vector<std::string>{"play", "--loop", "--duration", "0,1"},
+                      std::vector<std::string>{"play", "--duration", "6"}),
+    [](const auto& info) { return info.index == 0 ? std::string("Loop") : "LongTone"; });
+
+TEST_P(OrvaneCliServerLost, EndsWithTheReasonAndTheAudioExitCode) {
+    const pid_t pid = test::StartProcess(kCli, GetParam(), logs.Path());
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(Sounding());
+    capture.Stop();
+    const auto r = FinishWithin(pid, 20);
+    ASSERT_NE(r.exitCode, -1) << "still running 20 s after the server went";
+    EXPECT_EQ(r.exitCode, 6) << r.err;
+    EXPECT_NE(r.err.find("Ausgabefehler im Audioadapter"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
+}
+
+// A bank whose sum leaves the range of float: its fault, once, and exit
+// code 7, whether it meets the first buffer or a later one of a loop.
+class OrvaneCliBankFault : public OrvaneCliPlay,
+                           public ::testing::WithParamInterface<std::vector<std::string>> {};
+
+INSTANTIATE_TEST_SUITE_P(
+    FirstAndLaterBuffer, OrvaneCliBankFault,
+    ::testing::Values(std::vector<std::string>{"--memory", "1"},
+                      std::vector<std::string>{"--memory", "2", "--loop", "--duration", "2"}),
+    [](const auto& info) { return info.index == 0 ? std::string("First") : "LaterInALoop"; });
+
+TEST_P(OrvaneCliBankFault, IsReportedOnceWithItsOwnExitCode) {
+    std::vector<std::string> args{"play", LoudPreset()};
+    args.insert(args.end(), GetParam().begin(), GetParam().end());
+    const pid_t pid = test::StartProcess(kCli, args, logs.Path());
+    ASSERT_GT(pid, 0);
+    const auto r = FinishWithin(pid, 30);
+    ASSERT_NE(r.exitCode, -1) << "still running after 30 s";
+    EXPECT_EQ(r.exitCode, 7) << r.err;
+    EXPECT_EQ(r.err.rfind("orvane-cli: ", 0), 0u) << r.err;
+    EXPECT_NE(r.err.find("loating point"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << "one line: " << r.err;
 }
 
 TEST_F(OrvaneCliPlay, RefusesADeviceTheListDoesNotHold) {

@@ -1,5 +1,6 @@
 #include "tests/files/reference_mix.h"
 #include "tests/files/temp_folder.h"
+#include "tests/tools/preset_bytes.h"
 #include "tests/tools/run_process.h"
 
 #include <chrono>
@@ -16,6 +17,8 @@
 namespace orvane {
 namespace {
 
+using test::PresetFile;
+using test::PresetMemory;
 using test::ProcessResult;
 using test::ReadBytes;
 using test::RefFrame;
@@ -26,52 +29,6 @@ using test::U32At;
 using test::WriteBytes;
 
 const std::string kCli = ORVANE_CLI_PATH;
-
-// A preset file written byte by byte from the file layout, independently of the
-// program's writer. Each memory holds `count` records of the given sines.
-struct PresetMemory {
-    std::vector<RefSine> oscs;
-    std::string name;
-};
-
-void PutFloat(std::vector<std::uint8_t>& b, std::size_t at, float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    for (int i = 0; i < 4; ++i)
-        b[at + i] = static_cast<std::uint8_t>(bits >> (8 * i));
-}
-
-std::vector<std::uint8_t> PresetFile(const std::vector<PresetMemory>& memories) {
-    std::vector<std::uint8_t> b(7301, 0);
-    b[0] = 20;
-    std::memcpy(&b[1], "ORV Preset File V1.0", 20);
-    for (std::size_t m = 0; m < 4; ++m) {
-        const std::size_t block = 21 + 1820 * m;
-        const PresetMemory& mem = memories[m];
-        for (std::size_t k = 0; k < mem.oscs.size(); ++k) {
-            const RefSine& o = mem.oscs[k];
-            const std::size_t rec = block + 60 * k;
-            PutFloat(b, rec + 0, static_cast<float>(o.freqInit));
-            PutFloat(b, rec + 4, static_cast<float>(o.freqFinal));
-            b[rec + 10] = 1; // ModeIndependent
-            PutFloat(b, rec + 17, 1.0f);
-            b[rec + 22] = o.left ? 1 : 0;
-            b[rec + 23] = o.right ? 1 : 0;
-            PutFloat(b, rec + 24, static_cast<float>(o.phaseDeg));
-            // WaveIndex 0: sine
-            PutFloat(b, rec + 32, o.amp);
-            PutFloat(b, rec + 36, 1.0f);
-            PutFloat(b, rec + 44, 123.0f); // stale run-time values, overwritten by the run
-            PutFloat(b, rec + 52, 2.0f);
-        }
-        b[block + 1560] = static_cast<std::uint8_t>(mem.name.size());
-        std::memcpy(&b[block + 1561], mem.name.data(), mem.name.size());
-        const auto count = static_cast<std::uint32_t>(mem.oscs.size());
-        for (int i = 0; i < 4; ++i)
-            b[block + 1816 + i] = static_cast<std::uint8_t>(count >> (8 * i));
-    }
-    return b;
-}
 
 class OrvaneCli : public ::testing::Test {
 protected:
@@ -91,7 +48,7 @@ protected:
                                RefSine{50, 4000, 270, 0.25f, true, false}},
                               "zwei"},
                              {{RefSine{}}, "drei"},
-                             {{RefSine{}}, "vier"},
+                             test::LoudMemory(),
                          }));
         return path;
     }
@@ -230,6 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "0.000125", "-o", "{dir}/earlier.wav"},
                     4,
                     "Floating point division by zero"},
+        FailureCase{"bank_fault",
+                    {"render", "{dir}/bank.orv", "--memory", "4", "-o", "{dir}/earlier.wav"},
+                    7,
+                    "cannot be rendered: Floating point overflow"},
         FailureCase{"missing_folder",
                     {"render", "-o", "{dir}/no/such.wav"},
                     5,
@@ -260,10 +221,16 @@ TEST_F(OrvaneCli, InterruptKeepsTheEarlierFile) {
         kCli, {"render", "--rate", "96000", "--duration", "10000", "-o", out.string()},
         logs.Path());
     ASSERT_GT(pid, 0);
+    // The new file has no name until it is complete: wait until the tool holds
+    // a file of the folder open.
     bool started = false;
+    const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
     for (int i = 0; i < 1000 && !started; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        started = files.Entries().size() == 2; // the temporary file has appeared
+        std::error_code ec;
+        for (const auto& fd : std::filesystem::directory_iterator(fds, ec))
+            started = started || std::filesystem::read_symlink(fd, ec).string().rfind(
+                                     files.Path().string(), 0) == 0;
     }
     ::kill(pid, SIGINT);
     const ProcessResult r = test::FinishProcess(pid, logs.Path());
