@@ -250,6 +250,26 @@ TEST_F(Transport, WriteFailureWhileStreamingIsReportedWhenTheStreamEnds) {
     EXPECT_TRUE(program.messages.Texts().isEmpty());
 }
 
+TEST_F(Transport, OffWithADeviceThatDoesNotAnswerEndsAndSaysSo) {
+    Click("btnON");
+    program.fake.FailNext(FakeWaveOut::Call::Reset, wave_result::NoResponse);
+    Click("btnOFF");
+    Settle();
+    EXPECT_FALSE(program.Window().AudioOut1().Active);
+    EXPECT_EQ(program.messages.Texts(),
+              QStringList({kOutputError + QString::fromStdString(
+                                              program.fake.ErrorText(wave_result::NoResponse))}));
+    EXPECT_EQ(Led(), kMaroon);
+
+    // The next start plays again and ends without a message.
+    program.messages.Clear();
+    Click("btnON");
+    EXPECT_TRUE(program.Window().AudioOut1().Active);
+    Click("btnOFF");
+    Settle();
+    EXPECT_TRUE(program.messages.Texts().isEmpty());
+}
+
 TEST_F(Transport, ClosingWhilePlayingStopsTheOutputFirst) {
     Click("btnON");
     ASSERT_EQ(program.fake.OpenStreams(), 1);
