@@ -132,28 +132,49 @@ TEST_F(OrvaneCliPlay, CtrlCStopsALoop) {
 }
 
 // A sound server that hangs (SIGSTOP) while a loop plays: Ctrl+C or SIGTERM
-// still ends the tool, which says the device did not respond.
-class OrvaneCliFrozenServer : public OrvaneCliPlay, public ::testing::WithParamInterface<int> {};
+// still ends the tool at once. On ALSA the stop has to wait for the device
+// thread, which does not answer: the tool says so and ends with code 6. The
+// sound server's own library stops on this side without waiting for the
+// server: an ordinary stop.
+struct FrozenCase {
+    const char* backend;
+    int signal;
+    int exitCode;
+    const char* err;
+};
 
-INSTANTIATE_TEST_SUITE_P(CtrlCAndTerminate, OrvaneCliFrozenServer,
-                         ::testing::Values(SIGINT, SIGTERM),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+class OrvaneCliFrozenServer : public OrvaneCliPlay,
+                              public ::testing::WithParamInterface<FrozenCase> {};
 
-TEST_P(OrvaneCliFrozenServer, StopsAndSaysTheDeviceDidNotRespond) {
-    const pid_t pid =
-        test::StartProcess(kCli, {"play", "--loop", "--duration", "0,1"}, logs.Path());
+INSTANTIATE_TEST_SUITE_P(
+    BackendsAndSignals, OrvaneCliFrozenServer,
+    ::testing::Values(FrozenCase{"alsa", SIGINT, 6,
+                                 "orvane-cli: Ausgabefehler im Audioadapter: The audio device did "
+                                 "not respond.\n"},
+                      FrozenCase{"alsa", SIGTERM, 6,
+                                 "orvane-cli: Ausgabefehler im Audioadapter: The audio device did "
+                                 "not respond.\n"},
+                      FrozenCase{"pulse", SIGTERM, 0, ""}),
+    [](const auto& info) {
+        return std::string(info.param.backend) + "_" + sigabbrev_np(info.param.signal);
+    });
+
+TEST_P(OrvaneCliFrozenServer, StillStops) {
+    const pid_t pid = test::StartProcess(
+        kCli, {"play", "--loop", "--duration", "0,1", "--backend", GetParam().backend},
+        logs.Path());
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(Sounding());
-    capture.Freeze(true);
+    ASSERT_TRUE(capture.Freeze());
     const auto asked = std::chrono::steady_clock::now();
-    ::kill(pid, GetParam());
+    ::kill(pid, GetParam().signal);
     const auto r = FinishWithin(pid, 20);
     const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked);
-    capture.Freeze(false);
+    capture.Thaw();
     RecordProperty("stop_seconds", std::to_string(took.count()));
     ASSERT_NE(r.exitCode, -1) << "still running 20 s after the signal";
-    EXPECT_EQ(r.exitCode, 6) << r.err;
-    EXPECT_NE(r.err.find("did not respond"), std::string::npos) << r.err;
+    EXPECT_EQ(r.exitCode, GetParam().exitCode) << r.err;
+    EXPECT_EQ(r.err, GetParam().err);
 }
 
 // The sound server goes away while the tool plays: the reason and exit code 6.
