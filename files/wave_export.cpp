@@ -59,8 +59,9 @@ std::string DefaultWaveFileName(std::int32_t oscCount, std::string_view duration
            texts::WaveNameOscillators + std::string(durationText) + texts::WaveNameSeconds;
 }
 
-std::array<std::uint8_t, WaveHeaderSize> WaveHeader(std::uint32_t frames, std::int32_t sampleRate) {
-    std::array<std::uint8_t, WaveHeaderSize> h{};
+std::array<std::uint8_t, WaveFileHeaderSize> WaveFileHeader(std::uint32_t frames,
+                                                            std::int32_t sampleRate) {
+    std::array<std::uint8_t, WaveFileHeaderSize> h{};
     const auto rate = static_cast<std::uint32_t>(sampleRate);
     std::memcpy(&h[0], "RIFF", 4);
     PutU32(&h[4], 36u + 4u * frames);
@@ -86,7 +87,7 @@ WaveExportResult WriteWaveData(EngineState& state, const std::filesystem::path& 
     std::unique_ptr<AtomicFile> file;
     try {
         file = std::make_unique<AtomicFile>(path);
-        const auto header = WaveHeader(static_cast<std::uint32_t>(frames), state.SampleRate);
+        const auto header = WaveFileHeader(static_cast<std::uint32_t>(frames), state.SampleRate);
         file->Write(header.data(), header.size());
     } catch (const FileError& e) {
         throw WaveWriteError(e.what());

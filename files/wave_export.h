@@ -15,7 +15,7 @@ namespace orvane {
 inline constexpr const char* kWaveWriteError = "Schreibfehler, kann Datei nicht speichern.";
 inline constexpr std::int64_t MaxWaveFrames = 1073741814; // 36 + 4 N must fit 32 bits
 inline constexpr std::int32_t WaveProgressInterval = 10000;
-inline constexpr std::size_t WaveHeaderSize = 44;
+inline constexpr std::size_t WaveFileHeaderSize = 44;
 
 // The file could not be created or written, or the mixing failed while writing.
 // what() is "Schreibfehler, kann Datei nicht speichern."; Detail() the cause.
@@ -55,7 +55,8 @@ void CheckWaveFrameCount(std::int64_t frames);
 std::string DefaultWaveFileName(std::int32_t oscCount, std::string_view durationText);
 
 // The 44-byte RIFF/WAVE header for frames stereo 16-bit frames at sampleRate.
-std::array<std::uint8_t, WaveHeaderSize> WaveHeader(std::uint32_t frames, std::int32_t sampleRate);
+std::array<std::uint8_t, WaveFileHeaderSize> WaveFileHeader(std::uint32_t frames,
+                                                            std::int32_t sampleRate);
 
 // Called with SampleCounter at 0, 10000, 20000, ... after that frame is mixed,
 // with the percentage done; returns false to cancel the export.

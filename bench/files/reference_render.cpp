@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
 
         std::ofstream out(options.output, std::ios::binary | std::ios::trunc);
         const auto header =
-            WaveHeader(static_cast<std::uint32_t>(state.PeriodSamples), state.SampleRate);
+            WaveFileHeader(static_cast<std::uint32_t>(state.PeriodSamples), state.SampleRate);
         out.write(reinterpret_cast<const char*>(header.data()), header.size());
         auto put = [&](std::int16_t sample) {
             const auto u = static_cast<std::uint16_t>(sample);

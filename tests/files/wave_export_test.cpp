@@ -54,7 +54,7 @@ struct SmallBank {
 };
 
 TEST(WaveHeader, HoldsTheSizesOfOneSecondAt44100) {
-    const auto h = WaveHeader(44100, 44100);
+    const auto h = WaveFileHeader(44100, 44100);
     const std::vector<std::uint8_t> expected = {
         'R',  'I',  'F',  'F',  0x34, 0xB1, 0x02, 0x00, // 176436
         'W',  'A',  'V',  'E',  'f',  'm',  't',  ' ',  16,   0,    0,    0,
@@ -65,7 +65,7 @@ TEST(WaveHeader, HoldsTheSizesOfOneSecondAt44100) {
 }
 
 TEST(WaveHeader, SizesAtTheLargestFrameCount) {
-    const auto h = WaveHeader(1073741814u, 96000);
+    const auto h = WaveFileHeader(1073741814u, 96000);
     const std::vector<std::uint8_t> bytes(h.begin(), h.end());
     EXPECT_EQ(U32At(bytes, 4), 4294967292u);
     EXPECT_EQ(U32At(bytes, 40), 4294967256u);
