@@ -1,5 +1,6 @@
-// The main window: the preset file commands.
+// The main window: the file commands of the File menu and the preset files.
 
+#include "audio/AudioIO.h"
 #include "files/preset_file.h"
 #include "resources/interface_texts.h"
 #include "ui/generator_shared.h"
@@ -7,18 +8,64 @@
 #include "ui/show_message.h"
 #include "ui_generator.h"
 
+#include <QFile>
+#include <QFileDialog>
+
 namespace orvane {
 
+namespace {
+
+// The path chosen in a file dialog, or an empty text when it was cancelled.
+QString ChosenPath(QFileDialog* dialog) {
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return QString();
+    return dialog->selectedFiles().first();
+}
+
+std::filesystem::path FilePath(const QString& fileName) {
+    return QFile::encodeName(fileName).toStdString();
+}
+
+} // namespace
+
+void TGenerator::ConnectFileCommands() {
+    connect(ui->SaveToneSettings1, &QAction::triggered, this,
+            [this] { Handle([this] { SaveToneSettings1Click(); }); });
+    connect(ui->OpenToneSettings1, &QAction::triggered, this,
+            [this] { Handle([this] { OpenToneSettings1Click(); }); });
+    connect(ui->SaveToneasWave1, &QAction::triggered, this,
+            [this] { Handle([this] { SaveToneasWave1Click(); }); });
+}
+
+// Ctrl+S: the four memories into a preset file, written whole or not at all (a
+// failed save keeps an earlier file of that name). A file that cannot be
+// written raises FileError with its reason.
+void TGenerator::SaveToneSettings1Click() {
+    FAudioOut1->StopAtOnce();
+    const QString path = ChosenPath(SaveDialog2());
+    if (!path.isEmpty())
+        SavePresetFile(FilePath(path), FMemories);
+}
+
+// Ctrl+O: a preset file into the four memories.
+void TGenerator::OpenToneSettings1Click() {
+    FAudioOut1->StopAtOnce();
+    const QString path = ChosenPath(OpenDialog1());
+    if (!path.isEmpty())
+        LoadSettings(path);
+}
+
+// The oscillators being edited or played stay as they are until a memory is
+// recalled. A file that cannot be opened raises FileError with its reason.
 void TGenerator::LoadSettings(const QString& fileName) {
     try {
-        LoadPresetFile(fileName.toStdString(), FMemories);
+        LoadPresetFile(FilePath(fileName), FMemories);
     } catch (const WrongFileFormat&) {
         ShowMessage(this, T(texts::WrongFileFormat));
         return;
     }
-    QPushButton* buttons[] = {ui->Mem1, ui->Mem2, ui->Memory3, ui->Memory4};
-    for (int k = 0; k < MemPresetCount; ++k)
-        buttons[k]->setText(QString::fromStdString(MemoryName(FMemories[k])));
+    for (int k = 1; k <= MemPresetCount; ++k)
+        MemoryButton(k)->setText(QString::fromStdString(MemoryName(FMemories[k - 1])));
 }
 
 } // namespace orvane

@@ -117,6 +117,7 @@ void TGenerator::ConnectHandlers() {
     FAudioOut1->OnFillBuffer = [this](std::uint8_t* buffer, std::int32_t& size) {
         return AudioOut1FillBuffer(buffer, size);
     };
+    ConnectFileCommands();
 }
 
 void TGenerator::FormCreate() {
@@ -173,6 +174,10 @@ void TGenerator::FormActivate() {
 }
 
 void TGenerator::closeEvent(QCloseEvent* event) {
+    if (CancelExportBeforeClosing()) {
+        event->ignore(); // closed once the export has removed its unfinished file
+        return;
+    }
     Handle([this] { FormClose(); });
     event->accept();
 }

@@ -13,8 +13,10 @@
 
 class QAction;
 class QFileDialog;
+class QLineEdit;
 class QMenu;
 class QPainter;
+class QPushButton;
 class QTabBar;
 
 namespace Ui {
@@ -137,6 +139,13 @@ public:
     void WaveFormChange();
     void WaveFormDrawItem(QPainter& painter, int index, const QRect& rect, bool selected);
 
+    // Preset files (Ctrl+S, Ctrl+O) and the WAVE export.
+    void SaveToneSettings1Click();
+    void OpenToneSettings1Click();
+    void SaveToneasWave1Click();
+    // Writes the prepared period to fileName with the progress dialog shown.
+    void WriteWaveData(const QString& fileName);
+
     // Enter presses btnON while it is the default button; a memory name editor
     // switches this off while it is visible.
     void SetOnButtonDefault(bool isDefault);
@@ -165,6 +174,11 @@ private:
     QList<QWidget*> DependentModeControls() const;
     void SetLedColor(const QColor& color);
     void ShowPauseState();
+    void ConnectFileCommands();
+    QPushButton* MemoryButton(int k) const;
+    QLineEdit* MemoryNameEditor(int k) const;
+    void EndWaveExport();
+    bool CancelExportBeforeClosing();
     // Runs a handler inside the general error display.
     template <class F> void Handle(F handler) { Guarded(this, handler); }
 
@@ -182,10 +196,12 @@ private:
     QFileDialog* FOpenDialog1 = nullptr;
     QFileDialog* FSaveDialog1 = nullptr;
     HelpViewer* FHelpViewer = nullptr;
-    bool FFillReported = false;  // the fill already told the user why it gave up
-    bool FStreamStarted = false; // the latest start succeeded; its stop reports write failures
-    int FShownTab = 0;           // the tab whose record the fields show and write
-    bool FSelectingTab = false;  // the selected tab changes from code: no TabControl1Change
+    int FShownTab = 0;              // the tab whose record the fields show and write
+    bool FSelectingTab = false;     // the selected tab changes from code: no TabControl1Change
+    bool FFillReported = false;     // the fill already told the user why it gave up
+    bool FStreamStarted = false;    // the latest start succeeded; its stop reports write failures
+    bool FExporting = false;        // a WAVE export is being written
+    bool FCloseAfterExport = false; // the close box was pressed during the export
 };
 
 } // namespace orvane

@@ -4,6 +4,8 @@
 // while the code under test blocks in the dialog's own loop.
 
 #include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -41,5 +43,17 @@ private:
     QString name_;
     int runs_ = 0;
 };
+
+// Answers a file dialog as a user does: types path into the name field and
+// confirms, or cancels when path is empty. (selectFile leaves the field alone
+// while it has the focus.)
+inline void AnswerFileDialog(QFileDialog* dialog, const QString& path) {
+    if (path.isEmpty()) {
+        dialog->reject();
+        return;
+    }
+    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+    QMetaObject::invokeMethod(dialog, "accept");
+}
 
 } // namespace orvane::testing

@@ -1,0 +1,177 @@
+// Ctrl+S and Ctrl+O: the four memories through a preset file, with the file
+// dialogs driven as a user would.
+#include "files/preset_file.h"
+#include "generator_test_support.h"
+#include "tests/ui/dialog_driver.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <cstring>
+
+namespace orvane::testing {
+namespace {
+
+QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class PresetCommands : public ::testing::Test {
+protected:
+    PresetCommands() { Engine().OscCount = 3; } // the bank of a fresh start
+    void SetUp() override {
+        ASSERT_TRUE(out.isValid());
+        ASSERT_TRUE(program.ShowActive());
+    }
+
+    // Triggers the menu item; its file dialog is answered with path, or
+    // cancelled when path is empty.
+    void Run(const char* action, const char* dialog, const QString& path) {
+        WhenShown<QFileDialog> user([&path](QFileDialog* d) { AnswerFileDialog(d, path); }, dialog);
+        program.Window().findChild<QAction*>(action)->trigger();
+        Settle();
+        EXPECT_EQ(user.Runs(), 1) << action;
+    }
+    void Save(const QString& path) { Run("SaveToneSettings1", "SaveDialog2", path); }
+    void Open(const QString& path) { Run("OpenToneSettings1", "OpenDialog1", path); }
+
+    QStringList Captions() {
+        QStringList captions;
+        for (const char* name : {"Mem1", "Mem2", "Memory3", "Memory4"})
+            captions << program.Find<QPushButton>(name)->text();
+        return captions;
+    }
+    static QByteArray Bytes(const TMemPresets& m) {
+        return QByteArray(reinterpret_cast<const char*>(&m), sizeof m);
+    }
+    void StartPlaying() {
+        program.Find<QPushButton>("btnON")->click();
+        ASSERT_TRUE(program.Window().AudioOut1().Active);
+    }
+
+    StartedProgram program;
+    QTemporaryDir out;
+};
+
+TEST_F(PresetCommands, SaveChangeOpenRestoresTheMemoriesAndNamesTheButtons) {
+    TMemPresets& memories = MemPresets();
+    // Four memories unlike each other; memory 3 without a name.
+    for (int k = 0; k < MemPresetCount; ++k) {
+        memories[k].OscCount = k + 2;
+        memories[k].Oscillators[k].FreqInit = 100.0f * (k + 1);
+        memories[k].Oscillators[25].Phase = 0.5f * k; // run-time field of the spare
+        SetMemoryName(memories[k], k == 2 ? "" : "Klang " + std::to_string(k + 1));
+    }
+    const QByteArray saved = Bytes(memories);
+    StartPlaying();
+    Save(out.filePath("klang"));                       // the extension comes with the dialog
+    EXPECT_FALSE(program.Window().AudioOut1().Active); // stopped at once
+    const QByteArray file = ReadFile(out.filePath("klang.orv"));
+    ASSERT_EQ(file.size(), 7301);
+    EXPECT_EQ(file.mid(0, 21), QByteArray("\x14ORV Preset File V1.0"));
+    EXPECT_EQ(file.mid(21), saved);
+
+    // Change everything, the oscillators being edited included.
+    for (TMemoryPreset& m : memories) {
+        m.Oscillators[0].FreqInit = 5.0f;
+        m.OscCount = 1;
+        SetMemoryName(m, "anders");
+    }
+    const TOscBank bank = Engine().OscBank;
+    const std::int32_t count = Engine().OscCount;
+    StartPlaying();
+    Open(out.filePath("klang.orv"));
+    EXPECT_FALSE(program.Window().AudioOut1().Active);
+    EXPECT_EQ(Bytes(memories), saved);
+    EXPECT_EQ(Captions(), (QStringList{"Klang 1", "Klang 2", "", "Klang 4"}));
+    // The oscillators wait for a recall.
+    EXPECT_EQ(std::memcmp(&Engine().OscBank, &bank, sizeof bank), 0);
+    EXPECT_EQ(Engine().OscCount, count);
+    EXPECT_EQ(program.Window().TabBar()->count(), 3);
+    EXPECT_TRUE(program.messages.Texts().isEmpty());
+}
+
+TEST_F(PresetCommands, SavingReplacesAnEarlierFileWithoutAsking) {
+    const QString path = out.filePath("alt.orv");
+    QFile earlier(path);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier");
+    earlier.close();
+    Save(path);
+    EXPECT_EQ(ReadFile(path).mid(21), Bytes(MemPresets()));
+    EXPECT_TRUE(program.messages.Texts().isEmpty()); // no question, no message
+}
+
+TEST_F(PresetCommands, CancelledDialogsChangeNothing) {
+    const QByteArray before = Bytes(MemPresets());
+    Save(QString());
+    Open(QString());
+    EXPECT_TRUE(QDir(out.path()).isEmpty());
+    EXPECT_EQ(Bytes(MemPresets()), before);
+    EXPECT_TRUE(program.messages.Texts().isEmpty());
+}
+
+// Files that are no preset file: refused, the memories and captions unchanged.
+struct Foreign {
+    const char* name;
+    QByteArray content;
+};
+
+class PresetRefusal : public PresetCommands, public ::testing::WithParamInterface<Foreign> {};
+
+TEST_P(PresetRefusal, SaysWrongFileFormatAndChangesNothing) {
+    const QString path = out.filePath("fremd.orv");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(GetParam().content);
+    f.close();
+    const QByteArray before = Bytes(MemPresets());
+    const QStringList captions = Captions();
+    Open(path);
+    EXPECT_EQ(program.messages.Texts(), QStringList{"Wrong file format"});
+    EXPECT_EQ(Bytes(MemPresets()), before);
+    EXPECT_EQ(Captions(), captions);
+}
+
+QByteArray PresetWithHeader(const QByteArray& header, int size = 7301) {
+    QByteArray bytes = header;
+    bytes.append(QByteArray(reinterpret_cast<const char*>(&MemPresets()), sizeof(TMemPresets)));
+    return bytes.left(size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, PresetRefusal,
+    ::testing::Values(Foreign{"Empty", QByteArray()},
+                      Foreign{"Text", QByteArray("ORV Preset File V1.0 but typed by hand\n")},
+                      Foreign{"LetterCase", PresetWithHeader("\x14ORV preset file V1.0")},
+                      Foreign{"LengthByte", PresetWithHeader("\x13ORV Preset File V1.0")},
+                      Foreign{"Short", PresetWithHeader("\x14ORV Preset File V1.0", 7300)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Paths that cannot be used: the reason is shown and nothing changes.
+TEST_F(PresetCommands, PathsThatCannotBeUsedShowTheReason) {
+    const QByteArray before = Bytes(MemPresets());
+    const QString missing = out.filePath("fehlt/da.orv");
+    for (const bool save : {true, false}) {
+        QString reason;
+        try {
+            if (save)
+                SavePresetFile(QFile::encodeName(missing).toStdString(), MemPresets());
+            else
+                LoadPresetFile(QFile::encodeName(missing).toStdString(), MemPresets());
+        } catch (const FileError& e) {
+            reason = QString::fromUtf8(e.what());
+        }
+        ASSERT_FALSE(reason.isEmpty());
+        program.messages.Clear();
+        save ? Save(missing) : Open(missing);
+        EXPECT_EQ(program.messages.Texts(), QStringList{reason}) << save;
+    }
+    EXPECT_EQ(Bytes(MemPresets()), before);
+    EXPECT_TRUE(QDir(out.path()).isEmpty());
+}
+
+} // namespace
+} // namespace orvane::testing
