@@ -13,11 +13,6 @@
 namespace orvane::testing {
 namespace {
 
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class PresetCommands : public ::testing::Test {
 protected:
     PresetCommands() { Engine().OscCount = 3; } // the bank of a fresh start

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -63,6 +64,12 @@ private:
     QStringList titles_;
     QList<QPoint> offsets_;
 };
+
+// A file's bytes (empty when it cannot be read).
+inline QByteArray ReadFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
 
 // Lets posted events (the device's notifications) run.
 inline void Settle() {

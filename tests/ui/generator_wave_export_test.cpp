@@ -23,11 +23,6 @@
 namespace orvane::testing {
 namespace {
 
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 class WaveExportCommand : public ::testing::Test {
 protected:
     WaveExportCommand() { Engine().OscCount = 3; } // the bank of a fresh start
