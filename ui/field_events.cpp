@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QWidget>
 
 namespace orvane {
@@ -13,6 +14,11 @@ namespace {
 bool MovesWithinWindow(const QEvent* event) {
     const Qt::FocusReason reason = static_cast<const QFocusEvent*>(event)->reason();
     return reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason;
+}
+
+bool IsEnterKey(const QEvent* event) {
+    const int key = static_cast<const QKeyEvent*>(event)->key();
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
 class FieldEventWatcher : public QObject {
@@ -39,6 +45,11 @@ protected:
             // The control handles the release first (a radio button checks
             // itself on it), then the handler sees the result.
             watched->event(event);
+            FHandler();
+            return true;
+        case FieldEvent::EnterKey:
+            if (event->type() != QEvent::KeyPress || !IsEnterKey(event))
+                return false;
             FHandler();
             return true;
         }

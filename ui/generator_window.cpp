@@ -118,6 +118,7 @@ void TGenerator::ConnectHandlers() {
         return AudioOut1FillBuffer(buffer, size);
     };
     ConnectFileCommands();
+    ConnectMemoryHandlers();
 }
 
 void TGenerator::FormCreate() {

@@ -146,6 +146,13 @@ public:
     // Writes the prepared period to fileName with the progress dialog shown.
     void WriteWaveData(const QString& fileName);
 
+    // Memory presets k = 1..4: Store, a click on the button, Rename and its end
+    // (Enter in the name editor, or the editor losing the focus).
+    void MemStore(int k);
+    void MemRecall(int k);
+    void RenameClick(int k);
+    void MemEditExit(int k);
+
     // Enter presses btnON while it is the default button; a memory name editor
     // switches this off while it is visible.
     void SetOnButtonDefault(bool isDefault);
@@ -175,6 +182,7 @@ private:
     void SetLedColor(const QColor& color);
     void ShowPauseState();
     void ConnectFileCommands();
+    void ConnectMemoryHandlers();
     QPushButton* MemoryButton(int k) const;
     QLineEdit* MemoryNameEditor(int k) const;
     void EndWaveExport();
