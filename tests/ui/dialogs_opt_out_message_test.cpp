@@ -90,6 +90,10 @@ struct Answer {
     bool stored;
 };
 
+void PrintTo(const Answer& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class OptOutAnswers : public OptOutMessage, public ::testing::WithParamInterface<Answer> {};
 
 TEST_P(OptOutAnswers, ReturnTheButtonAndKeepATickWhicheverButtonClosed) {

@@ -82,6 +82,10 @@ struct Recall {
     int count; // after the recall
 };
 
+void PrintTo(const Recall& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class MemoryRecall : public Memories, public ::testing::WithParamInterface<Recall> {};
 
 TEST_P(MemoryRecall, RebuildsTheTabsForTheStoredCount) {
@@ -178,6 +182,10 @@ struct Rename {
     bool enter;         // Enter, or a click on another control
     std::string stored; // the name in Windows-1252
 };
+
+void PrintTo(const Rename& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MemoryRename : public Memories, public ::testing::WithParamInterface<Rename> {};
 

@@ -114,6 +114,10 @@ struct Foreign {
     QByteArray content;
 };
 
+void PrintTo(const Foreign& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PresetRefusal : public PresetCommands, public ::testing::WithParamInterface<Foreign> {};
 
 TEST_P(PresetRefusal, SaysWrongFileFormatAndChangesNothing) {

@@ -93,6 +93,10 @@ struct Advice {
     bool cdFormatStored;
 };
 
+void PrintTo(const Advice& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WaveExportAdvice : public WaveExportCommand, public ::testing::WithParamInterface<Advice> {};
 
 TEST_P(WaveExportAdvice, ComesUnlessTheRateIsCdOrTheUserDeclinedIt) {
@@ -221,6 +225,10 @@ struct Refusal {
     const char* duration;
     bool logSweepFromZero;
 };
+
+void PrintTo(const Refusal& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class WaveExportRefusal : public WaveExportCommand,
                           public ::testing::WithParamInterface<Refusal> {};
