@@ -92,26 +92,45 @@ default=$(xdg-mime query default application/x-orvane-preset 2>&1)
 # --- the installed program, started with a preset file ----------------------------
 # The titles of the program's visible windows a moment after its start, one a
 # line: the main window alone when the preset file loads, the message box
-# alone (the main window follows once it is closed) when it does not.
+# alone (the main window follows once it is closed) when it does not. A
+# program that ends early gives "(ended ...)" with its exit status and output.
 visible_windows() { # visible_windows FILE
-  xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
-    "$1" "$2" > "$3/program.log" 2>&1 &
-    pid=$!
-    for _ in $(seq 100); do
-      sleep 0.1
-      kill -0 $pid 2> /dev/null || break
-      [ -n "$(xdotool search --onlyvisible --pid $pid 2> /dev/null)" ] && break
-    done
-    sleep 1
-    if kill -0 $pid 2> /dev/null; then
-      for w in $(xdotool search --onlyvisible --pid $pid 2> /dev/null); do
-        xdotool getwindowname $w
+  # Xvfb picks a free display itself and names it once it accepts clients. A
+  # number chosen beforehand (xvfb-run -a) races with other virtual displays
+  # started at the same moment: the program may then find no display and abort.
+  : > "$work/display"
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3> "$work/display" 2> "$work/xvfb.log" &
+  local xvfb=$!
+  for _ in $(seq 100); do
+    [ "$(wc -l < "$work/display")" = 1 ] && break
+    kill -0 $xvfb 2> /dev/null || break
+    sleep 0.1
+  done
+  if [ "$(wc -l < "$work/display")" = 1 ]; then
+    DISPLAY=:$(cat "$work/display") bash -c '
+      "$1" "$2" > "$3/program.log" 2>&1 &
+      pid=$!
+      for _ in $(seq 100); do
+        sleep 0.1
+        kill -0 $pid 2> /dev/null || break
+        [ -n "$(xdotool search --onlyvisible --pid $pid 2> /dev/null)" ] && break
       done
-    else
-      echo "(ended)"
-    fi
-    kill $pid 2> /dev/null
-    wait $pid 2> /dev/null' _ "$prefix/bin/orvane" "$1" "$work"
+      sleep 1
+      if kill -0 $pid 2> /dev/null; then
+        for w in $(xdotool search --onlyvisible --pid $pid 2> /dev/null); do
+          xdotool getwindowname $w
+        done
+      else
+        wait $pid
+        echo "(ended with exit status $?: $(tr "\n" " " < "$3/program.log"))"
+      fi
+      kill $pid 2> /dev/null
+      wait $pid 2> /dev/null' _ "$prefix/bin/orvane" "$1" "$work"
+  else
+    echo "(no virtual display: $(tr '\n' ' ' < "$work/xvfb.log"))"
+  fi
+  kill $xvfb 2> /dev/null
+  wait $xvfb 2> /dev/null
 }
 export QT_QPA_PLATFORM=xcb ORVANE_AUDIO_BACKEND=alsa ALSA_CONFIG_PATH=$work/asound.conf
 # Sound goes nowhere: a null device that is always there.
@@ -120,7 +139,7 @@ printf 'not a preset' > "$work/files/broken.orv"
 shown=$(visible_windows "$work/files/presets.orv")
 [ "$shown" = "Orvane 1.9" ] || fail "started with a preset file, the windows are: '$shown'"
 shown=$(visible_windows "$work/files/broken.orv")
-[ -n "$shown" ] && ! grep -qx "Orvane 1.9\|(ended)" <<< "$shown" ||
+[ -n "$shown" ] && ! grep -q "^Orvane 1.9$\|^(" <<< "$shown" ||
   fail "started with a broken preset file, the windows are: '$shown' (a message box expected)"
 
 verdict install
