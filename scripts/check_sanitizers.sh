@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# The checks that follow the normal suite in scripts/test.sh:
+#  1. the whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
+#     every report halting the test that caused it (build-asan);
+#  2. the audio and streaming tests, where the device thread meets the event
+#     loop, built with ThreadSanitizer (build-tsan).
+# The fuzz targets already ran briefly inside the normal suite (label fuzz);
+# tests/fuzz/run_fuzz.sh runs them longer by hand.
+#
+#   scripts/check_sanitizers.sh [asan|tsan]...   (default: both)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+supp="$root/scripts/sanitizers"
+checks=("$@")
+[ ${#checks[@]} -gt 0 ] || checks=(asan tsan)
+
+configure() { # build dir, sanitizers
+  cmake -S "$root" -B "$1" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DORVANE_SANITIZE="$2" -DORVANE_BUILD_BENCH=OFF >/dev/null
+}
+
+for check in "${checks[@]}"; do
+  case "$check" in
+    asan)
+      build="$root/build-asan"
+      configure "$build" address,undefined
+      cmake --build "$build"
+      echo "== AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite"
+      ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1" \
+      LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
+      UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
+        ctest --test-dir "$build" --output-on-failure --timeout 900 -LE fuzz
+      ;;
+    tsan)
+      build="$root/build-tsan"
+      configure "$build" thread
+      targets=(audio_component_tests audio_playback_tests platform_alsa_file_tests)
+      cmake --build "$build" --target "${targets[@]}"
+      echo "== ThreadSanitizer: the audio and streaming tests"
+      export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp"
+      export QT_QPA_PLATFORM=offscreen
+      "$build/tests/audio/audio_component_tests"
+      # Races are the question here. The byte-exact comparisons of what the
+      # sink heard are left to the other runs: ThreadSanitizer slows the device
+      # thread so much that the first frames of a fresh server can be late, and
+      # the pause test's search for its gap takes minutes under it.
+      "$build/tests/audio/audio_playback_tests" \
+        --gtest_filter='-*ReachesTheSinkByteForByte*:*PauseHoldsEveryFrameBack*'
+
+      "$build/tests/platform/platform_alsa_file_tests"
+      ;;
+    *) echo "unknown check '$check' (asan or tsan)" >&2; exit 2 ;;
+  esac
+done
