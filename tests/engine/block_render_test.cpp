@@ -131,8 +131,9 @@ TEST(MixFrames, MatchesThePlainEvaluationOnRandomBanks) {
             continue; // a period that cannot be prepared has nothing to play
         }
         if (bank % 3 == 1) {
-            // Loud: the last float bits of a sum reach the wrapped 16-bit
-            // sample, so that a sum rounded differently shows.
+            // Loud: most sums now saturate, so these banks check the
+            // samples at the edge of the range and the faults of sums too
+            // large to convert rather than the sums' last float bits.
             for (TOscillator& o : s.OscBank)
                 o.AmpInit *= 0x1p17f;
         }
