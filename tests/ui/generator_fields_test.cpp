@@ -13,6 +13,7 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 #include <optional>
 
@@ -28,6 +29,17 @@ public:
 private:
     QLocale saved_;
 };
+
+// The record is packed: some of its floats sit at odd addresses, so they
+// are copied rather than reached through a float reference.
+float GetField(const TOscillator& o, float TOscillator::*member) {
+    float value;
+    std::memcpy(&value, &(o.*member), sizeof value);
+    return value;
+}
+void SetField(TOscillator& o, float TOscillator::*member, float value) {
+    std::memcpy(&(o.*member), &value, sizeof value);
+}
 
 const QLocale kGerman(QLocale::German, QLocale::Germany);
 const QLocale kEnglish(QLocale::English, QLocale::UnitedStates);
@@ -101,11 +113,11 @@ TEST_F(Fields, TypedNumbersReachTheRecordUnderEitherLocale) {
         const LocaleScope scope(locale);
         const bool german = locale == kGerman;
         for (const Case& c : cases) {
-            Shown().*c.member = 777.0f;
+            SetField(Shown(), c.member, 777.0f);
             program.messages.Clear();
             Type(c.field, QString::fromUtf8(c.typed));
             const QString name = locale.name() + " " + c.field + " '" + c.typed + "'";
-            EXPECT_EQ(Shown().*c.member, c.stored.value_or(777.0f)) << name.toStdString();
+            EXPECT_EQ(GetField(Shown(), c.member), c.stored.value_or(777.0f)) << name.toStdString();
             const char* reported = german ? c.reportedGerman : c.reportedEnglish;
             if (reported) {
                 EXPECT_EQ(program.messages.Texts(),

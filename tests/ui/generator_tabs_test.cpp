@@ -234,7 +234,7 @@ TEST_F(Tabs, SwitchingBackAndForthLeavesEveryRecordUnchanged) {
     Engine().OscBank[2].Omega = 1.25f;       // run-time values are the engine's
     const TOscBank before = Engine().OscBank;
     EXPECT_EQ(before[1].FreqInit, 123.4f);
-    EXPECT_EQ(before[1].FreqSummand, 7.0f);
+    EXPECT_EQ(float{before[1].FreqSummand}, 7.0f); // a copy: the packed field may be misaligned
     EXPECT_TRUE(before[1].ModeAdd);
     EXPECT_EQ(before[2].WaveIndex, 1);
     for (int tab : {0, 1, 2, 1, 0, 2, 0})
