@@ -26,7 +26,10 @@ for check in "${checks[@]}"; do
       configure "$build" address,undefined
       cmake --build "$build"
       echo "== AddressSanitizer + UndefinedBehaviorSanitizer: the whole suite"
-      ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1:strict_string_checks=1" \
+      # No strict_string_checks: with it the strndup interceptor reads a
+      # counted, unterminated name of libxkbcommon-x11 to its end and stops
+      # every program started on an X display before our code runs.
+      ASAN_OPTIONS="halt_on_error=1:abort_on_error=1:detect_leaks=1" \
       LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0" \
       UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1" \
         ctest --test-dir "$build" --output-on-failure --timeout 900 -LE fuzz
