@@ -482,7 +482,9 @@ TCallBackWinOut::TCallBackWinOut(TAudioOut* component)
 }
 
 void TCallBackWinOut::WaveNotify(WaveMessage message, WaveOutHandle handle, WaveHeader* header) {
-    QCoreApplication::postEvent(this, new WaveEvent(message, handle, header));
+    auto* event = new WaveEvent(message, handle, header);
+    event->MarkPosted();
+    QCoreApplication::postEvent(this, event);
 }
 
 void TCallBackWinOut::customEvent(QEvent* event) {
@@ -490,6 +492,7 @@ void TCallBackWinOut::customEvent(QEvent* event) {
         return;
     }
     const auto* notification = static_cast<const WaveEvent*>(event);
+    notification->MarkReceived();
     TAudioOut* component = AudioComponent;
     switch (notification->message) {
     case WaveMessage::Open:

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <new>
 
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#endif
+
 namespace orvane {
 
 namespace {
@@ -57,6 +61,18 @@ Pool& ThePool() {
 QEvent::Type WaveEvent::Type() {
     static const QEvent::Type type = static_cast<QEvent::Type>(QEvent::registerEventType());
     return type;
+}
+
+void WaveEvent::MarkPosted() const {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(const_cast<WaveEvent*>(this));
+#endif
+}
+
+void WaveEvent::MarkReceived() const {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(const_cast<WaveEvent*>(this));
+#endif
 }
 
 void* WaveEvent::operator new(std::size_t size) {

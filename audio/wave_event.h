@@ -18,6 +18,13 @@ public:
 
     static QEvent::Type Type();
 
+    // Qt's posted-event queue orders everything the device thread wrote before
+    // posting (the event, the header it returns) before the GUI thread reads
+    // it. Qt is not built with ThreadSanitizer, so in such a build these two
+    // tell it about that ordering; elsewhere they are empty.
+    void MarkPosted() const;
+    void MarkReceived() const;
+
     static void* operator new(std::size_t size);
     static void operator delete(void* block, std::size_t size);
 
