@@ -1,6 +1,7 @@
 #include "platform/alsa_wave_out.h"
 
 #include "platform/alsa_device_list.h"
+#include "platform/wave_header_state.h"
 
 #include <algorithm>
 #include <alsa/asoundlib.h>
@@ -62,17 +63,18 @@ snd_pcm_format_t PcmFormat(const WaveFormat& format) {
 // device thread and wait for its answer; only the device thread touches the
 // ALSA handle.
 
-class AlsaWaveOut::Stream {
+class AlsaWaveOut::Stream final : public WaveOutStream,
+                                  public std::enable_shared_from_this<Stream> {
 public:
     static constexpr int kMaxQueued = 64;
     static constexpr unsigned kMaxPeriodUs = 5000;
 
     Stream(WaveOutHandle handle, std::string pcmName, const WaveFormat& format,
            WaveNotifyTarget& target, const Options& options)
-        : handle_(handle), pcmName_(std::move(pcmName)), format_(format), target_(target),
+        : WaveOutStream(handle), pcmName_(std::move(pcmName)), format_(format), target_(target),
           options_(options) {}
 
-    ~Stream() {
+    ~Stream() override {
         if (thread_.joinable()) {
             // The last owner may be the device thread itself, on its way out.
             if (thread_.get_id() == std::this_thread::get_id()) {
@@ -86,17 +88,15 @@ public:
         }
     }
 
-    WaveOutHandle Handle() const { return handle_; }
-
-    // The device thread holds `self`: should the device stop answering and the
-    // stream be abandoned, everything the thread can still reach lives on
-    // until the thread ends (if ever).
-    WaveResult Open(const std::shared_ptr<Stream>& self) {
+    // The device thread holds the stream: should the device stop answering
+    // and the stream be abandoned, everything the thread can still reach
+    // lives on until the thread ends (if ever).
+    WaveResult Open() override {
         wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
         if (wakeFd_ < 0) {
             return wave_result::NoMemory;
         }
-        thread_ = std::thread([self] { self->Run(); });
+        thread_ = std::thread([self = shared_from_this()] { self->Run(); });
         std::unique_lock lock(mutex_);
         if (!cv_.wait_for(lock, kDeviceOpenLimit, [this] { return openDone_; })) {
             AbandonLocked();
@@ -111,7 +111,7 @@ public:
 
     // Only when the service goes while the stream is still open: ends it
     // without notifying anyone.
-    void EndSilently() {
+    void EndSilently() override {
         {
             std::lock_guard quiet(notifyMutex_);
             silent_ = true;
@@ -120,7 +120,7 @@ public:
         Command(Cmd::Close);
     }
 
-    WaveResult Write(WaveHeader& header) {
+    WaveResult Write(WaveHeader& header) override {
         std::lock_guard lock(mutex_);
         if (abandoned_) {
             return wave_result::NoResponse;
@@ -131,13 +131,10 @@ public:
         if (failure_ != 0) {
             return failure_;
         }
-        if (!(header.flags & kHeaderPrepared)) {
-            return wave_result::Unprepared;
+        if (WaveResult r = WriteRefusal(header, count_ == kMaxQueued)) {
+            return r;
         }
-        if ((header.flags & kHeaderInQueue) || count_ == kMaxQueued) {
-            return wave_result::StillPlaying;
-        }
-        header.flags = (header.flags & ~kHeaderDone) | kHeaderInQueue;
+        MarkQueued(header);
         Entry& e = queue_[(head_ + count_) % kMaxQueued];
         e.header = &header;
         e.startFrame = queuedEnd_;
@@ -148,14 +145,38 @@ public:
         return wave_result::Ok;
     }
 
-    WaveResult UnprepareCheck(const WaveHeader& header) {
+    WaveResult UnprepareCheck(const WaveHeader& header) override {
         std::lock_guard lock(mutex_);
         if (abandoned_) {
             return wave_result::NoResponse;
         }
-        return (header.flags & kHeaderInQueue) ? wave_result::StillPlaying : wave_result::Ok;
+        return UnprepareRefusal(header);
     }
 
+    WaveResult Pause() override { return Command(Cmd::Pause); }
+    WaveResult Restart() override { return Command(Cmd::Restart); }
+    WaveResult Reset() override { return Command(Cmd::Reset); }
+    WaveResult Close() override { return Command(Cmd::Close); }
+
+    WaveResult Position(std::uint32_t& samples) override {
+        const WaveResult r = Command(Cmd::Position);
+        if (r == wave_result::Ok) {
+            std::lock_guard lock(mutex_);
+            samples = static_cast<std::uint32_t>(positionAnswer_);
+        }
+        return r;
+    }
+
+    WaveResult Stats(StreamStats& stats) {
+        const WaveResult r = Command(Cmd::Stats);
+        if (r == wave_result::Ok) {
+            std::lock_guard lock(mutex_);
+            stats = statsAnswer_;
+        }
+        return r;
+    }
+
+private:
     enum class Cmd { None, Pause, Restart, Reset, Close, Position, Stats };
 
     // Runs a command on the device thread and waits for its answer, at most
@@ -195,17 +216,6 @@ public:
         return r;
     }
 
-    std::uint32_t LastPosition() {
-        std::lock_guard lock(mutex_);
-        return static_cast<std::uint32_t>(positionAnswer_);
-    }
-
-    StreamStats LastStats() {
-        std::lock_guard lock(mutex_);
-        return statsAnswer_;
-    }
-
-private:
     struct Entry {
         WaveHeader* header = nullptr;
         std::uint64_t startFrame = 0; // stream position of its first frame
@@ -215,7 +225,7 @@ private:
     void Notify(WaveMessage message, WaveHeader* header) {
         std::lock_guard quiet(notifyMutex_);
         if (!silent_) {
-            target_.WaveNotify(message, handle_, header);
+            target_.WaveNotify(message, Handle(), header);
         }
     }
 
@@ -518,7 +528,7 @@ private:
         WaveHeader* header = queue_[head_].header;
         head_ = (head_ + 1) % kMaxQueued;
         --count_;
-        header->flags = (header->flags & ~kHeaderInQueue) | kHeaderDone;
+        MarkReturned(*header);
         return header;
     }
 
@@ -649,7 +659,6 @@ private:
         }
     }
 
-    const WaveOutHandle handle_;
     const std::string pcmName_;
     const WaveFormat format_;
     WaveNotifyTarget& target_;
@@ -709,21 +718,7 @@ AlsaWaveOut::AlsaWaveOut(Options options) : options_(options) {
     RouteAlsaErrorsAway();
 }
 
-AlsaWaveOut::~AlsaWaveOut() {
-    for (const auto& stream : streams_) {
-        stream->EndSilently();
-    }
-}
-
-std::shared_ptr<AlsaWaveOut::Stream> AlsaWaveOut::Find(WaveOutHandle handle) {
-    std::lock_guard lock(mutex_);
-    for (const auto& s : streams_) {
-        if (s->Handle() == handle) {
-            return s;
-        }
-    }
-    return nullptr;
-}
+AlsaWaveOut::~AlsaWaveOut() = default;
 
 void AlsaWaveOut::ListDevices() {
     if (listed_) {
@@ -750,97 +745,14 @@ WaveResult AlsaWaveOut::Open(WaveOutHandle& handle, std::uint32_t deviceId,
     if (pcm.empty()) {
         return wave_result::BadDeviceId;
     }
-    WaveOutHandle next = 0;
-    {
-        std::lock_guard lock(mutex_);
-        next = nextHandle_++; // never reused
-    }
-    auto stream = std::make_shared<Stream>(next, pcm, format, target, options_);
-    const WaveResult r = stream->Open(stream);
-    if (r != wave_result::Ok) {
-        return r;
-    }
-    handle = next;
-    std::lock_guard lock(mutex_);
-    streams_.push_back(std::move(stream));
-    return wave_result::Ok;
-}
-
-WaveResult AlsaWaveOut::PrepareHeader(WaveOutHandle handle, WaveHeader& header) {
-    if (!Find(handle)) {
-        return wave_result::InvalidHandle;
-    }
-    header.flags |= kHeaderPrepared;
-    return wave_result::Ok;
-}
-
-WaveResult AlsaWaveOut::UnprepareHeader(WaveOutHandle handle, WaveHeader& header) {
-    auto s = Find(handle);
-    if (!s) {
-        return wave_result::InvalidHandle;
-    }
-    if (WaveResult r = s->UnprepareCheck(header)) {
-        return r;
-    }
-    header.flags &= ~kHeaderPrepared;
-    return wave_result::Ok;
-}
-
-WaveResult AlsaWaveOut::Write(WaveOutHandle handle, WaveHeader& header) {
-    auto s = Find(handle);
-    return s ? s->Write(header) : wave_result::InvalidHandle;
-}
-
-WaveResult AlsaWaveOut::Pause(WaveOutHandle handle) {
-    auto s = Find(handle);
-    return s ? s->Command(Stream::Cmd::Pause) : wave_result::InvalidHandle;
-}
-
-WaveResult AlsaWaveOut::Restart(WaveOutHandle handle) {
-    auto s = Find(handle);
-    return s ? s->Command(Stream::Cmd::Restart) : wave_result::InvalidHandle;
-}
-
-WaveResult AlsaWaveOut::Reset(WaveOutHandle handle) {
-    auto s = Find(handle);
-    return s ? s->Command(Stream::Cmd::Reset) : wave_result::InvalidHandle;
-}
-
-WaveResult AlsaWaveOut::Close(WaveOutHandle handle) {
-    auto s = Find(handle);
-    if (!s) {
-        return wave_result::InvalidHandle;
-    }
-    const WaveResult r = s->Command(Stream::Cmd::Close);
-    if (r == wave_result::Ok || r == wave_result::NoResponse) {
-        std::lock_guard lock(mutex_);
-        std::erase(streams_, s);
-    }
-    return r;
-}
-
-WaveResult AlsaWaveOut::GetPosition(WaveOutHandle handle, std::uint32_t& samples) {
-    auto s = Find(handle);
-    if (!s) {
-        return wave_result::InvalidHandle;
-    }
-    const WaveResult r = s->Command(Stream::Cmd::Position);
-    if (r == wave_result::Ok) {
-        samples = s->LastPosition();
-    }
-    return r;
+    return OpenStream(handle, [&](WaveOutHandle next) {
+        return std::make_shared<Stream>(next, pcm, format, target, options_);
+    });
 }
 
 WaveResult AlsaWaveOut::Statistics(WaveOutHandle handle, StreamStats& stats) {
-    auto s = Find(handle);
-    if (!s) {
-        return wave_result::InvalidHandle;
-    }
-    const WaveResult r = s->Command(Stream::Cmd::Stats);
-    if (r == wave_result::Ok) {
-        stats = s->LastStats();
-    }
-    return r;
+    auto s = FindAs<Stream>(handle);
+    return s ? s->Stats(stats) : wave_result::InvalidHandle;
 }
 
 std::string AlsaWaveOut::ErrorText(WaveResult result) const {

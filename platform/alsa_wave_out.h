@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/wave_out.h"
+#include "platform/wave_out_streams.h"
 
 #include <cstdint>
 #include <memory>
@@ -21,7 +21,7 @@ namespace orvane {
 // Devices: id 0 is "default" (the system's default output); the other usable
 // outputs found by ALSA's device hints follow; "null" is never listed.
 // kWaveMapper also opens "default". Results below 0 are ALSA's error codes.
-class AlsaWaveOut : public WaveOutService {
+class AlsaWaveOut : public WaveOutStreamService {
 public:
     struct Options {
         // Pause by drop-and-rewrite even where the device could pause itself.
@@ -46,14 +46,6 @@ public:
 
     WaveResult Open(WaveOutHandle& handle, std::uint32_t deviceId, const WaveFormat& format,
                     WaveNotifyTarget& target) override;
-    WaveResult PrepareHeader(WaveOutHandle handle, WaveHeader& header) override;
-    WaveResult UnprepareHeader(WaveOutHandle handle, WaveHeader& header) override;
-    WaveResult Write(WaveOutHandle handle, WaveHeader& header) override;
-    WaveResult Pause(WaveOutHandle handle) override;
-    WaveResult Restart(WaveOutHandle handle) override;
-    WaveResult Reset(WaveOutHandle handle) override;
-    WaveResult Close(WaveOutHandle handle) override;
-    WaveResult GetPosition(WaveOutHandle handle, std::uint32_t& samples) override;
     std::string ErrorText(WaveResult result) const override;
     std::uint32_t DeviceCount() override;
     WaveResult DeviceName(std::uint32_t deviceId, std::string& name) override;
@@ -70,14 +62,11 @@ private:
         std::string name; // shown to the user
     };
     void ListDevices();
-    std::shared_ptr<Stream> Find(WaveOutHandle handle);
 
     Options options_;
-    std::mutex mutex_;
+    std::mutex mutex_; // guards the device list
     bool listed_ = false;
     std::vector<Device> devices_;
-    std::vector<std::shared_ptr<Stream>> streams_;
-    WaveOutHandle nextHandle_ = 1;
 };
 
 // The process-wide ALSA service.

@@ -1,5 +1,7 @@
 #include "platform/fake_wave_out.h"
 
+#include "platform/wave_header_state.h"
+
 namespace orvane {
 
 namespace {
@@ -107,8 +109,8 @@ WaveResult FakeWaveOut::UnprepareHeader(WaveOutHandle handle, WaveHeader& header
     if (!Find(handle)) {
         return wave_result::InvalidHandle;
     }
-    if (header.flags & kHeaderInQueue) {
-        return wave_result::StillPlaying;
+    if (WaveResult r = UnprepareRefusal(header)) {
+        return r;
     }
     header.flags &= ~kHeaderPrepared;
     return wave_result::Ok;
@@ -122,13 +124,10 @@ WaveResult FakeWaveOut::Write(WaveOutHandle handle, WaveHeader& header) {
     if (!s) {
         return wave_result::InvalidHandle;
     }
-    if (!(header.flags & kHeaderPrepared)) {
-        return wave_result::Unprepared;
+    if (WaveResult r = WriteRefusal(header, s->count == kMaxQueued)) {
+        return r;
     }
-    if ((header.flags & kHeaderInQueue) || s->count == kMaxQueued) {
-        return wave_result::StillPlaying;
-    }
-    header.flags = (header.flags & ~kHeaderDone) | kHeaderInQueue;
+    MarkQueued(header);
     s->queue[(s->head + s->count) % kMaxQueued] = &header;
     ++s->count;
     return wave_result::Ok;
@@ -166,7 +165,7 @@ WaveHeader& FakeWaveOut::PopFront(Stream& stream) {
 }
 
 void FakeWaveOut::Return(Stream& stream, WaveHeader& header) {
-    header.flags = (header.flags & ~kHeaderInQueue) | kHeaderDone;
+    MarkReturned(header);
     stream.target->WaveNotify(WaveMessage::Done, stream.handle, &header);
 }
 

@@ -1,6 +1,7 @@
 #include "platform/pulse_wave_out.h"
 
 #include "platform/pulse_connection.h"
+#include "platform/wave_header_state.h"
 
 #include <algorithm>
 #include <array>
@@ -67,22 +68,22 @@ std::uint64_t ThreadContextSwitches(long tid) {
 // One open stream. Its state is guarded by the loop's lock: the client's
 // calls take it, the loop's callbacks run with it.
 
-class PulseWaveOut::Stream {
+class PulseWaveOut::Stream final : public WaveOutStream {
 public:
     static constexpr int kMaxQueued = 64;
 
     Stream(WaveOutHandle handle, std::string sink, const WaveFormat& format,
            WaveNotifyTarget& target, std::chrono::milliseconds patience)
-        : handle_(handle), sink_(std::move(sink)), format_(format), target_(target),
+        : WaveOutStream(handle), sink_(std::move(sink)), format_(format), target_(target),
           patience_(patience) {}
 
     // Only when the service goes while the stream is still open (or its open
     // failed): ends it without notifying anyone.
-    ~Stream() { Release(); }
+    ~Stream() override { Release(); }
 
-    WaveOutHandle Handle() const { return handle_; }
+    void EndSilently() override { Release(); }
 
-    WaveResult Open() {
+    WaveResult Open() override {
         const pa_sample_format_t sampleFormat = SampleFormat(format_);
         const pa_sample_spec spec{sampleFormat, format_.samplesPerSec,
                                   static_cast<std::uint8_t>(format_.channels)};
@@ -140,7 +141,7 @@ public:
         return wave_result::Ok;
     }
 
-    WaveResult Write(WaveHeader& header) {
+    WaveResult Write(WaveHeader& header) override {
         PulseConnection::LoopLock lock(*connection_);
         if (!open_) {
             return wave_result::InvalidHandle;
@@ -148,11 +149,8 @@ public:
         if (failure_ != 0) {
             return failure_;
         }
-        if (!(header.flags & kHeaderPrepared)) {
-            return wave_result::Unprepared;
-        }
-        if ((header.flags & kHeaderInQueue) || count_ == kMaxQueued) {
-            return wave_result::StillPlaying;
+        if (WaveResult r = WriteRefusal(header, count_ == kMaxQueued)) {
+            return r;
         }
         const std::uint32_t bytes = header.bufferLength - header.bufferLength % format_.blockAlign;
         // The library copies the bytes into memory shared with the server.
@@ -160,7 +158,7 @@ public:
             pa_stream_write(stream_, header.data, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
             return connection_->LastError();
         }
-        header.flags = (header.flags & ~kHeaderDone) | kHeaderInQueue;
+        MarkQueued(header);
         Entry& e = queue_[(head_ + count_) % kMaxQueued];
         e.header = &header;
         e.endFrame = written_ + bytes / format_.blockAlign;
@@ -183,12 +181,12 @@ public:
         return wave_result::Ok;
     }
 
-    WaveResult UnprepareCheck(const WaveHeader& header) {
+    WaveResult UnprepareCheck(const WaveHeader& header) override {
         PulseConnection::LoopLock lock(*connection_);
-        return (header.flags & kHeaderInQueue) ? wave_result::StillPlaying : wave_result::Ok;
+        return UnprepareRefusal(header);
     }
 
-    WaveResult Pause() {
+    WaveResult Pause() override {
         PulseConnection::LoopLock lock(*connection_);
         if (!open_) {
             return wave_result::InvalidHandle;
@@ -204,7 +202,7 @@ public:
         return wave_result::Ok;
     }
 
-    WaveResult Restart() {
+    WaveResult Restart() override {
         PulseConnection::LoopLock lock(*connection_);
         if (!open_) {
             return wave_result::InvalidHandle;
@@ -219,7 +217,7 @@ public:
         return wave_result::Ok;
     }
 
-    WaveResult Reset() {
+    WaveResult Reset() override {
         PulseConnection::LoopLock lock(*connection_);
         if (!open_) {
             return wave_result::InvalidHandle;
@@ -244,7 +242,7 @@ public:
     }
 
     // Ok, and the Close notification is issued, or StillPlaying.
-    WaveResult Close() {
+    WaveResult Close() override {
         {
             PulseConnection::LoopLock lock(*connection_);
             if (!open_) {
@@ -255,11 +253,11 @@ public:
             }
         }
         Release();
-        target_.WaveNotify(WaveMessage::Close, handle_, nullptr);
+        target_.WaveNotify(WaveMessage::Close, Handle(), nullptr);
         return wave_result::Ok;
     }
 
-    WaveResult Position(std::uint32_t& samples) {
+    WaveResult Position(std::uint32_t& samples) override {
         PulseConnection::LoopLock lock(*connection_);
         if (!open_) {
             return wave_result::InvalidHandle;
@@ -324,7 +322,7 @@ private:
     }
 
     void Notify(WaveMessage message, WaveHeader* header) {
-        target_.WaveNotify(message, handle_, header);
+        target_.WaveNotify(message, Handle(), header);
     }
 
     // Frames of the stream time (the server's clock, interpolated).
@@ -457,7 +455,7 @@ private:
         head_ = (head_ + 1) % kMaxQueued;
         --count_;
         queuedBytes_ -= std::min(queuedBytes_, e.bytes);
-        header->flags = (header->flags & ~kHeaderInQueue) | kHeaderDone;
+        MarkReturned(*header);
         return header;
     }
 
@@ -522,7 +520,6 @@ private:
         }
     }
 
-    const WaveOutHandle handle_;
     const std::string sink_;
     const WaveFormat format_;
     WaveNotifyTarget& target_;
@@ -576,16 +573,6 @@ const PulseOutputs& PulseWaveOut::Outputs() {
     return outputs_;
 }
 
-std::shared_ptr<PulseWaveOut::Stream> PulseWaveOut::Find(WaveOutHandle handle) {
-    std::lock_guard lock(mutex_);
-    for (const auto& s : streams_) {
-        if (s->Handle() == handle) {
-            return s;
-        }
-    }
-    return nullptr;
-}
-
 bool PulseWaveOut::ServerReachable() {
     std::lock_guard lock(mutex_);
     return Outputs().reachable;
@@ -615,81 +602,13 @@ WaveResult PulseWaveOut::Open(WaveOutHandle& handle, std::uint32_t deviceId,
             sink = devices[deviceId].pcm;
         }
     }
-    WaveOutHandle next = 0;
-    {
-        std::lock_guard lock(mutex_);
-        next = nextHandle_++; // never reused
-    }
-    auto stream = std::make_shared<Stream>(next, sink, format, target, patience_);
-    if (WaveResult r = stream->Open()) {
-        return r;
-    }
-    handle = next;
-    std::lock_guard lock(mutex_);
-    streams_.push_back(std::move(stream));
-    return wave_result::Ok;
-}
-
-WaveResult PulseWaveOut::PrepareHeader(WaveOutHandle handle, WaveHeader& header) {
-    if (!Find(handle)) {
-        return wave_result::InvalidHandle;
-    }
-    header.flags |= kHeaderPrepared;
-    return wave_result::Ok;
-}
-
-WaveResult PulseWaveOut::UnprepareHeader(WaveOutHandle handle, WaveHeader& header) {
-    auto s = Find(handle);
-    if (!s) {
-        return wave_result::InvalidHandle;
-    }
-    if (WaveResult r = s->UnprepareCheck(header)) {
-        return r;
-    }
-    header.flags &= ~kHeaderPrepared;
-    return wave_result::Ok;
-}
-
-WaveResult PulseWaveOut::Write(WaveOutHandle handle, WaveHeader& header) {
-    auto s = Find(handle);
-    return s ? s->Write(header) : wave_result::InvalidHandle;
-}
-
-WaveResult PulseWaveOut::Pause(WaveOutHandle handle) {
-    auto s = Find(handle);
-    return s ? s->Pause() : wave_result::InvalidHandle;
-}
-
-WaveResult PulseWaveOut::Restart(WaveOutHandle handle) {
-    auto s = Find(handle);
-    return s ? s->Restart() : wave_result::InvalidHandle;
-}
-
-WaveResult PulseWaveOut::Reset(WaveOutHandle handle) {
-    auto s = Find(handle);
-    return s ? s->Reset() : wave_result::InvalidHandle;
-}
-
-WaveResult PulseWaveOut::Close(WaveOutHandle handle) {
-    auto s = Find(handle);
-    if (!s) {
-        return wave_result::InvalidHandle;
-    }
-    const WaveResult r = s->Close();
-    if (r == wave_result::Ok) {
-        std::lock_guard lock(mutex_);
-        std::erase(streams_, s);
-    }
-    return r;
-}
-
-WaveResult PulseWaveOut::GetPosition(WaveOutHandle handle, std::uint32_t& samples) {
-    auto s = Find(handle);
-    return s ? s->Position(samples) : wave_result::InvalidHandle;
+    return OpenStream(handle, [&](WaveOutHandle next) {
+        return std::make_shared<Stream>(next, sink, format, target, patience_);
+    });
 }
 
 WaveResult PulseWaveOut::Statistics(WaveOutHandle handle, StreamStats& stats) {
-    auto s = Find(handle);
+    auto s = FindAs<Stream>(handle);
     return s ? s->Stats(stats) : wave_result::InvalidHandle;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/pulse_device_list.h"
-#include "platform/wave_out.h"
+#include "platform/wave_out_streams.h"
 
 #include <chrono>
 #include <cstdint>
@@ -24,7 +24,7 @@ namespace orvane {
 // Devices: id 0 is the server's default output (whatever it is when
 // playback starts), then each of its outputs, listed once per service.
 // kWaveMapper also opens the default.
-class PulseWaveOut : public WaveOutService {
+class PulseWaveOut : public WaveOutStreamService {
 public:
     struct StreamStats {
         std::uint64_t underruns = 0;       // times the server ran dry
@@ -41,14 +41,6 @@ public:
 
     WaveResult Open(WaveOutHandle& handle, std::uint32_t deviceId, const WaveFormat& format,
                     WaveNotifyTarget& target) override;
-    WaveResult PrepareHeader(WaveOutHandle handle, WaveHeader& header) override;
-    WaveResult UnprepareHeader(WaveOutHandle handle, WaveHeader& header) override;
-    WaveResult Write(WaveOutHandle handle, WaveHeader& header) override;
-    WaveResult Pause(WaveOutHandle handle) override;
-    WaveResult Restart(WaveOutHandle handle) override;
-    WaveResult Reset(WaveOutHandle handle) override;
-    WaveResult Close(WaveOutHandle handle) override;
-    WaveResult GetPosition(WaveOutHandle handle, std::uint32_t& samples) override;
     std::string ErrorText(WaveResult result) const override;
     std::uint32_t DeviceCount() override;
     WaveResult DeviceName(std::uint32_t deviceId, std::string& name) override;
@@ -64,14 +56,11 @@ public:
 
 private:
     const PulseOutputs& Outputs(); // listed at the first question
-    std::shared_ptr<Stream> Find(WaveOutHandle handle);
 
     const std::chrono::milliseconds patience_;
-    std::mutex mutex_;
+    std::mutex mutex_; // guards the device list
     bool listed_ = false;
     PulseOutputs outputs_;
-    std::vector<std::shared_ptr<Stream>> streams_;
-    WaveOutHandle nextHandle_ = 1;
 };
 
 // The process-wide service on the sound server.
