@@ -1,0 +1,507 @@
+#include "platform/pulse_stream.h"
+
+#include "platform/wave_header_state.h"
+
+#include <algorithm>
+#include <ctime>
+#include <fstream>
+#include <pulse/context.h>
+#include <pulse/operation.h>
+#include <pulse/rtclock.h>
+#include <pulse/thread-mainloop.h>
+#include <pulse/timeval.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace orvane {
+
+namespace {
+
+constexpr pa_usec_t kUsecPerMs = 1000;
+// How often the played position is checked with the server while buffers
+// are queued, and the longest the loop sleeps while it waits for one.
+constexpr pa_usec_t kTimingCheckUsec = 250 * kUsecPerMs;
+// The same while the server says the stream is not playing.
+constexpr pa_usec_t kStandingCheckUsec = 5 * kUsecPerMs;
+
+pa_sample_format_t SampleFormat(const WaveFormat& format) {
+    switch (format.bitsPerSample / 8) {
+    case 1:
+        return PA_SAMPLE_U8;
+    case 2:
+        return PA_SAMPLE_S16LE;
+    case 3:
+        return PA_SAMPLE_S24LE;
+    default:
+        return PA_SAMPLE_INVALID;
+    }
+}
+
+void Unref(pa_operation* op) {
+    if (op) {
+        pa_operation_unref(op);
+    }
+}
+
+// Context switches of one thread of this process, voluntary and not.
+std::uint64_t ThreadContextSwitches(long tid) {
+    std::ifstream status("/proc/self/task/" + std::to_string(tid) + "/status");
+    std::string key;
+    std::uint64_t total = 0;
+    while (status >> key) {
+        if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
+            std::uint64_t n = 0;
+            status >> n;
+            total += n;
+        }
+    }
+    return total;
+}
+
+} // namespace
+
+PulseWaveOut::Stream::Stream(WaveOutHandle handle, std::string sink, const WaveFormat& format,
+                             WaveNotifyTarget& target, std::chrono::milliseconds patience)
+    : WaveOutStream(handle), sink_(std::move(sink)), format_(format), target_(target),
+      patience_(patience) {}
+
+PulseWaveOut::Stream::~Stream() {
+    Release();
+}
+
+void PulseWaveOut::Stream::EndSilently() {
+    Release();
+}
+
+WaveResult PulseWaveOut::Stream::Open() {
+    const pa_sample_format_t sampleFormat = SampleFormat(format_);
+    const pa_sample_spec spec{sampleFormat, format_.samplesPerSec,
+                              static_cast<std::uint8_t>(format_.channels)};
+    if (format_.formatTag != 1 || sampleFormat == PA_SAMPLE_INVALID ||
+        format_.blockAlign != format_.channels * (format_.bitsPerSample / 8) ||
+        !pa_sample_spec_valid(&spec)) {
+        return wave_result::BadFormat;
+    }
+    connection_->onLost = [this](WaveResult reason) { Fail(reason); };
+    if (WaveResult r = connection_->Connect("Orvane", patience_)) {
+        return r;
+    }
+    {
+        PulseConnection::LoopLock lock(*connection_);
+        stream_ = pa_stream_new(connection_->Context(), "Orvane", &spec, nullptr);
+        if (!stream_) {
+            return connection_->LastError();
+        }
+        pa_stream_set_state_callback(stream_, OnStreamState, this);
+        pa_stream_set_underflow_callback(stream_, OnUnderflow, this);
+        timer_ = pa_context_rttime_new(connection_->Context(), PA_USEC_INVALID, OnTimer, this);
+        // The buffering follows what the client keeps queued (Write);
+        // until then the server's own choice for a short target.
+        pa_buffer_attr attr = BufferAttr();
+        attr.tlength = std::max<std::uint32_t>(format_.avgBytesPerSec / 50, format_.blockAlign);
+        attr.minreq = static_cast<std::uint32_t>(-1);
+        const auto flags =
+            static_cast<pa_stream_flags_t>(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_ADJUST_LATENCY);
+        if (pa_stream_connect_playback(stream_, sink_.empty() ? nullptr : sink_.c_str(), &attr,
+                                       flags, nullptr, nullptr) < 0) {
+            return connection_->LastError();
+        }
+    }
+    bool failed = false;
+    const bool settled = connection_->WaitUntil(
+        [&] {
+            const pa_stream_state_t state = pa_stream_get_state(stream_);
+            failed = !PA_STREAM_IS_GOOD(state);
+            return failed || state == PA_STREAM_READY;
+        },
+        patience_);
+    if (!settled) {
+        return kServerNoAnswer;
+    }
+    if (failed) {
+        PulseConnection::LoopLock lock(*connection_);
+        return connection_->LastError();
+    }
+    {
+        PulseConnection::LoopLock lock(*connection_);
+        open_ = true;
+        RequestTiming();
+        Notify(WaveMessage::Open, nullptr);
+    }
+    return wave_result::Ok;
+}
+
+WaveResult PulseWaveOut::Stream::Write(WaveHeader& header) {
+    PulseConnection::LoopLock lock(*connection_);
+    if (!open_) {
+        return wave_result::InvalidHandle;
+    }
+    if (failure_ != 0) {
+        return failure_;
+    }
+    if (WaveResult r = WriteRefusal(header, count_ == kMaxQueued)) {
+        return r;
+    }
+    const std::uint32_t bytes = header.bufferLength - header.bufferLength % format_.blockAlign;
+    // The library copies the bytes into memory shared with the server.
+    if (bytes > 0 &&
+        pa_stream_write(stream_, header.data, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+        return connection_->LastError();
+    }
+    MarkQueued(header);
+    Entry& e = queue_[(head_ + count_) % kMaxQueued];
+    e.header = &header;
+    e.endFrame = written_ + bytes / format_.blockAlign;
+    e.bytes = bytes;
+    written_ = e.endFrame;
+    queuedBytes_ += bytes;
+    ++count_;
+    if (queuedBytes_ > maxQueued_ || bytes > maxBuffer_) {
+        maxQueued_ = std::max<std::uint32_t>(maxQueued_, queuedBytes_);
+        maxBuffer_ = std::max(maxBuffer_, bytes);
+        const pa_buffer_attr attr = BufferAttr();
+        Unref(pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr));
+    }
+    if (!timingAsked_ && TimingCheckInterval() == kStandingCheckUsec) {
+        RequestTiming(); // answered after the server has taken these frames
+    }
+    if (!timerArmed_) {
+        ArmTimer();
+    }
+    return wave_result::Ok;
+}
+
+WaveResult PulseWaveOut::Stream::UnprepareCheck(const WaveHeader& header) {
+    PulseConnection::LoopLock lock(*connection_);
+    return UnprepareRefusal(header);
+}
+
+WaveResult PulseWaveOut::Stream::Pause() {
+    PulseConnection::LoopLock lock(*connection_);
+    if (!open_) {
+        return wave_result::InvalidHandle;
+    }
+    if (!paused_) {
+        pausedPlayed_ = Played();
+        paused_ = true;
+        if (failure_ == 0) {
+            Unref(pa_stream_cork(stream_, 1, nullptr, nullptr));
+        }
+        DisarmTimer();
+    }
+    return wave_result::Ok;
+}
+
+WaveResult PulseWaveOut::Stream::Restart() {
+    PulseConnection::LoopLock lock(*connection_);
+    if (!open_) {
+        return wave_result::InvalidHandle;
+    }
+    if (paused_) {
+        paused_ = false;
+        if (failure_ == 0) {
+            Unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
+        }
+        ArmTimer();
+    }
+    return wave_result::Ok;
+}
+
+WaveResult PulseWaveOut::Stream::Reset() {
+    PulseConnection::LoopLock lock(*connection_);
+    if (!open_) {
+        return wave_result::InvalidHandle;
+    }
+    if (failure_ == 0) {
+        // Drops what the server holds; nothing is waited for.
+        Unref(pa_stream_flush(stream_, nullptr, nullptr));
+        if (paused_) {
+            Unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
+        }
+    }
+    paused_ = false;
+    DisarmTimer();
+    ReturnAll();
+    // The position starts again at 0 with the frames written next.
+    origin_ = TimeFrames();
+    written_ = 0;
+    played_ = 0;
+    pausedPlayed_ = 0;
+    dryValid_ = false;
+    return wave_result::Ok;
+}
+
+WaveResult PulseWaveOut::Stream::Close() {
+    {
+        PulseConnection::LoopLock lock(*connection_);
+        if (!open_) {
+            return wave_result::InvalidHandle;
+        }
+        if (count_ > 0) {
+            return wave_result::StillPlaying;
+        }
+    }
+    Release();
+    target_.WaveNotify(WaveMessage::Close, Handle(), nullptr);
+    return wave_result::Ok;
+}
+
+WaveResult PulseWaveOut::Stream::Position(std::uint32_t& samples) {
+    PulseConnection::LoopLock lock(*connection_);
+    if (!open_) {
+        return wave_result::InvalidHandle;
+    }
+    samples = static_cast<std::uint32_t>(paused_ ? pausedPlayed_ : Played());
+    return wave_result::Ok;
+}
+
+WaveResult PulseWaveOut::Stream::Stats(StreamStats& stats) {
+    PulseConnection::LoopLock lock(*connection_);
+    if (!open_) {
+        return wave_result::InvalidHandle;
+    }
+    stats.underruns = underruns_;
+    stats.timerWakeups = timerWakeups_;
+    if (const pa_buffer_attr* attr = pa_stream_get_buffer_attr(stream_)) {
+        stats.targetBytes = attr->tlength;
+        stats.requestBytes = attr->minreq;
+    }
+    if (const pa_timing_info* timing = pa_stream_get_timing_info(stream_)) {
+        stats.sinkLatencyUs = timing->configured_sink_usec;
+    }
+    stats.threadCpuSeconds = 0;
+    stats.contextSwitches = 0;
+    if (loopThreadKnown_) {
+        clockid_t clock{};
+        timespec ts{};
+        if (pthread_getcpuclockid(loopThread_, &clock) == 0 && clock_gettime(clock, &ts) == 0) {
+            stats.threadCpuSeconds =
+                static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+        }
+        stats.contextSwitches = ThreadContextSwitches(loopThreadId_);
+    }
+    return wave_result::Ok;
+}
+
+// The server's buffering for a client that keeps up to maxQueued_ bytes
+// queued in buffers of up to maxBuffer_ bytes. With the latency adjusted,
+// the server's sink holds (tlength - 2 minreq) / 2: an eighth of what is
+// queued, so that a refill has most of the ring's time to arrive (a
+// quarter already let a busy machine run a 2-buffer ring dry). It asks
+// for data once per buffer (minreq), not more often. A single frame
+// starts playback, also again after the stream ran dry, so that a short
+// tone plays.
+pa_buffer_attr PulseWaveOut::Stream::BufferAttr() const {
+    const std::uint32_t frame = format_.blockAlign;
+    const std::uint32_t sinkBytes = maxQueued_ / 8 / frame * frame;
+    pa_buffer_attr attr{};
+    attr.maxlength = static_cast<std::uint32_t>(-1);
+    attr.tlength = std::max(2 * sinkBytes + 2 * maxBuffer_, frame);
+    attr.prebuf = frame;
+    attr.minreq = std::max(maxBuffer_, frame);
+    attr.fragsize = static_cast<std::uint32_t>(-1);
+    return attr;
+}
+
+void PulseWaveOut::Stream::Notify(WaveMessage message, WaveHeader* header) {
+    target_.WaveNotify(message, Handle(), header);
+}
+
+// Frames of the stream time (the server's clock, interpolated).
+std::uint64_t PulseWaveOut::Stream::TimeFrames() const {
+    pa_usec_t usec = 0;
+    if (pa_stream_get_time(stream_, &usec) < 0) {
+        return 0;
+    }
+    return usec * format_.samplesPerSec / 1'000'000u;
+}
+
+// Frames written since the open (or reset) that have played; never more
+// than were written, never going back.
+std::uint64_t PulseWaveOut::Stream::Played() {
+    if (failure_ == 0) {
+        const std::uint64_t time = TimeFrames();
+        std::uint64_t frames = time > origin_ ? time - origin_ : 0;
+        // The server's clock stops short of the end by the sink's latency
+        // once the stream has run dry; what was written before has been
+        // heard once that latency has passed.
+        if (dryValid_ && pa_rtclock_now() >= dryHeardAt_) {
+            frames = std::max(frames, dryFrames_);
+        }
+        played_ = std::max(played_, std::min(frames, written_));
+    }
+    return played_;
+}
+
+// The server has played everything written so far into its sink.
+void PulseWaveOut::Stream::RanDry() {
+    ++underruns_;
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    dryFrames_ = written_;
+    dryHeardAt_ = pa_rtclock_now() + (timing ? timing->sink_usec : 0);
+    dryValid_ = true;
+    if (open_ && !paused_ && failure_ == 0 && count_ > 0) {
+        ArmTimer();
+    }
+}
+
+void PulseWaveOut::Stream::ArmTimer() {
+    if (paused_ || failure_ != 0 || count_ == 0 || !timer_) {
+        DisarmTimer();
+        return;
+    }
+    const std::uint64_t played = Played();
+    const std::uint64_t end = queue_[head_].endFrame;
+    pa_usec_t wait = end > played ? (end - played) * 1'000'000u / format_.samplesPerSec + 200 : 0;
+    if (dryValid_ && dryFrames_ >= end && played < end) {
+        const pa_usec_t now = pa_rtclock_now();
+        wait = std::min(wait, dryHeardAt_ > now ? dryHeardAt_ - now + 200 : 0);
+    }
+    pa_context_rttime_restart(connection_->Context(), timer_,
+                              pa_rtclock_now() + std::min(wait, TimingCheckInterval()));
+    timerArmed_ = true;
+}
+
+void PulseWaveOut::Stream::DisarmTimer() {
+    if (timer_) {
+        pa_context_rttime_restart(connection_->Context(), timer_, PA_USEC_INVALID);
+    }
+    timerArmed_ = false;
+}
+
+// Asks the server for the played position now and then, and gives the
+// stream up when it does not answer in time.
+bool PulseWaveOut::Stream::ServerAnswers() {
+    const pa_usec_t now = pa_rtclock_now();
+    const pa_usec_t patience = static_cast<pa_usec_t>(patience_.count()) * kUsecPerMs;
+    if (timingAsked_ && now - timingAskedAt_ > patience) {
+        Fail(kServerNoAnswer);
+        return false;
+    }
+    if (!timingAsked_ && now - timingAskedAt_ >= TimingCheckInterval()) {
+        RequestTiming();
+    }
+    return true;
+}
+
+// While the server's last word is that the stream stands (it ran dry, or
+// has not started yet), its clock is not extrapolated: ask again soon,
+// or buffers would come back late by up to a whole check interval.
+pa_usec_t PulseWaveOut::Stream::TimingCheckInterval() const {
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    return timing && !timing->playing && count_ > 0 ? kStandingCheckUsec : kTimingCheckUsec;
+}
+
+void PulseWaveOut::Stream::RequestTiming() {
+    pa_operation* op = pa_stream_update_timing_info(stream_, OnTiming, this);
+    if (op) {
+        pa_operation_unref(op);
+        timingAsked_ = true;
+        timingAskedAt_ = pa_rtclock_now();
+    }
+}
+
+// On the loop's thread.
+void PulseWaveOut::Stream::Tick() {
+    timerArmed_ = false;
+    ++timerWakeups_;
+    if (!loopThreadKnown_) {
+        loopThread_ = pthread_self();
+        loopThreadId_ = static_cast<long>(::syscall(SYS_gettid));
+        loopThreadKnown_ = true;
+    }
+    if (paused_ || failure_ != 0 || !ServerAnswers()) {
+        return;
+    }
+    ReturnPlayed();
+    ArmTimer();
+}
+
+void PulseWaveOut::Stream::ReturnPlayed() {
+    const std::uint64_t played = Played();
+    while (count_ > 0 && queue_[head_].endFrame <= played) {
+        Notify(WaveMessage::Done, Pop());
+    }
+}
+
+void PulseWaveOut::Stream::ReturnAll() {
+    while (count_ > 0) {
+        Notify(WaveMessage::Done, Pop());
+    }
+}
+
+WaveHeader* PulseWaveOut::Stream::Pop() {
+    Entry& e = queue_[head_];
+    WaveHeader* header = e.header;
+    head_ = (head_ + 1) % kMaxQueued;
+    --count_;
+    queuedBytes_ -= std::min(queuedBytes_, e.bytes);
+    MarkReturned(*header);
+    return header;
+}
+
+// The server is gone or does not answer: every queued buffer comes back
+// now, later writes fail with the reason.
+void PulseWaveOut::Stream::Fail(WaveResult reason) {
+    if (failure_ != 0) {
+        return;
+    }
+    failure_ = reason;
+    DisarmTimer();
+    ReturnAll();
+}
+
+// Tears the stream and its connection down on this side; needs no answer
+// from the server and sends no notification.
+void PulseWaveOut::Stream::Release() {
+    if (!connection_) {
+        return;
+    }
+    if (connection_->Loop()) {
+        PulseConnection::LoopLock lock(*connection_);
+        open_ = false;
+        connection_->onLost = nullptr;
+        if (timer_) {
+            pa_mainloop_api* api = pa_threaded_mainloop_get_api(connection_->Loop());
+            api->time_free(timer_);
+            timer_ = nullptr;
+        }
+        if (stream_) {
+            pa_stream_set_state_callback(stream_, nullptr, nullptr);
+            pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+            pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+            stream_ = nullptr;
+        }
+    }
+    connection_.reset(); // ends the loop's thread
+}
+
+void PulseWaveOut::Stream::OnStreamState(pa_stream* stream, void* self) {
+    auto* s = static_cast<Stream*>(self);
+    const pa_stream_state_t state = pa_stream_get_state(stream);
+    if (s->open_ && !PA_STREAM_IS_GOOD(state)) {
+        s->Fail(s->connection_->LastError());
+    }
+    s->connection_->Signal();
+}
+
+void PulseWaveOut::Stream::OnUnderflow(pa_stream*, void* self) {
+    static_cast<Stream*>(self)->RanDry();
+}
+
+void PulseWaveOut::Stream::OnTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*,
+                                   void* self) {
+    static_cast<Stream*>(self)->Tick();
+}
+
+void PulseWaveOut::Stream::OnTiming(pa_stream*, int, void* self) {
+    auto* s = static_cast<Stream*>(self);
+    s->timingAsked_ = false;
+    if (s->open_ && !s->paused_ && s->failure_ == 0 && s->count_ > 0) {
+        // A fresher position may move the moment the next buffer is due.
+        s->ArmTimer();
+    }
+}
+
+} // namespace orvane

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "platform/pulse_connection.h"
+#include "platform/pulse_wave_out.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <pthread.h>
+#include <pulse/stream.h>
+#include <string>
+
+namespace orvane {
+
+// One open stream of the service on the sound server, with a connection and
+// a threaded main loop of its own. Its state is guarded by the loop's lock:
+// the client's calls take it, the loop's callbacks run with it.
+class PulseWaveOut::Stream final : public WaveOutStream {
+public:
+    static constexpr int kMaxQueued = 64;
+
+    Stream(WaveOutHandle handle, std::string sink, const WaveFormat& format,
+           WaveNotifyTarget& target, std::chrono::milliseconds patience);
+    // Only when the service goes while the stream is still open (or its open
+    // failed): ends it without notifying anyone.
+    ~Stream() override;
+
+    WaveResult Open() override;
+    WaveResult Write(WaveHeader& header) override;
+    WaveResult UnprepareCheck(const WaveHeader& header) override;
+    WaveResult Pause() override;
+    WaveResult Restart() override;
+    WaveResult Reset() override;
+    // Ok, and the Close notification is issued, or StillPlaying.
+    WaveResult Close() override;
+    WaveResult Position(std::uint32_t& samples) override;
+    void EndSilently() override;
+    WaveResult Stats(StreamStats& stats);
+
+private:
+    struct Entry {
+        WaveHeader* header = nullptr;
+        std::uint64_t endFrame = 0; // stream position just past its last frame
+        std::uint64_t bytes = 0;    // handed to the server
+    };
+
+    pa_buffer_attr BufferAttr() const;
+    void Notify(WaveMessage message, WaveHeader* header);
+    std::uint64_t TimeFrames() const;
+    std::uint64_t Played();
+    void RanDry();
+    void ArmTimer();
+    void DisarmTimer();
+    bool ServerAnswers();
+    pa_usec_t TimingCheckInterval() const;
+    void RequestTiming();
+    void Tick();
+    void ReturnPlayed();
+    void ReturnAll();
+    WaveHeader* Pop();
+    void Fail(WaveResult reason);
+    void Release();
+
+    // The loop's callbacks.
+    static void OnStreamState(pa_stream* stream, void* self);
+    static void OnUnderflow(pa_stream* stream, void* self);
+    static void OnTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when,
+                        void* self);
+    static void OnTiming(pa_stream* stream, int success, void* self);
+
+    const std::string sink_;
+    const WaveFormat format_;
+    WaveNotifyTarget& target_;
+    const std::chrono::milliseconds patience_;
+
+    // Gone once the stream is released; every client call checks it first.
+    std::unique_ptr<PulseConnection> connection_ = std::make_unique<PulseConnection>();
+    pa_stream* stream_ = nullptr;
+    pa_time_event* timer_ = nullptr;
+
+    // Guarded by the loop's lock.
+    bool open_ = false;
+    WaveResult failure_ = 0;
+    std::array<Entry, kMaxQueued> queue_{};
+    int head_ = 0;
+    int count_ = 0;
+    std::uint64_t queuedBytes_ = 0;
+    std::uint32_t maxQueued_ = 0; // the most bytes the client had queued
+    std::uint32_t maxBuffer_ = 0; // its largest buffer
+    std::uint64_t written_ = 0;   // frames handed to the server since the open or reset
+    std::uint64_t played_ = 0;    // ... of which have played
+    std::uint64_t origin_ = 0;    // stream time (frames) of the last reset
+    bool paused_ = false;
+    std::uint64_t pausedPlayed_ = 0;
+    bool timerArmed_ = false;
+    bool timingAsked_ = false;
+    pa_usec_t timingAskedAt_ = 0;
+    std::uint64_t underruns_ = 0;
+    // The last time the stream ran dry: the frames written by then, and when
+    // the last of them has left the sink.
+    bool dryValid_ = false;
+    std::uint64_t dryFrames_ = 0;
+    pa_usec_t dryHeardAt_ = 0;
+    std::uint64_t timerWakeups_ = 0;
+    bool loopThreadKnown_ = false;
+    pthread_t loopThread_{};
+    long loopThreadId_ = 0;
+};
+
+} // namespace orvane
