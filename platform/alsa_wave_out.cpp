@@ -67,7 +67,6 @@ class AlsaWaveOut::Stream final : public WaveOutStream,
                                   public std::enable_shared_from_this<Stream> {
 public:
     static constexpr int kMaxQueued = 64;
-    static constexpr unsigned kMaxPeriodUs = 5000;
 
     Stream(WaveOutHandle handle, std::string pcmName, const WaveFormat& format,
            WaveNotifyTarget& target, const Options& options)
@@ -276,11 +275,18 @@ private:
             format_.blockAlign == 0) {
             return wave_result::BadFormat;
         }
+        return Configure(0);
+    }
+
+    // Sets the device's buffer and period, start threshold and wake-up level.
+    // The period is an eighth of the buffer, no longer than `periodLimit`
+    // frames when that is not 0; the buffer stays as it was asked for.
+    WaveResult Configure(snd_pcm_uframes_t periodLimit) {
         snd_pcm_hw_params_t* hw = nullptr;
         snd_pcm_hw_params_alloca(&hw);
         snd_pcm_hw_params_any(pcm_, hw);
         if (snd_pcm_hw_params_set_access(pcm_, hw, SND_PCM_ACCESS_RW_INTERLEAVED) < 0 ||
-            snd_pcm_hw_params_set_format(pcm_, hw, pcmFormat) < 0 ||
+            snd_pcm_hw_params_set_format(pcm_, hw, PcmFormat(format_)) < 0 ||
             snd_pcm_hw_params_set_channels(pcm_, hw, format_.channels) < 0 ||
             snd_pcm_hw_params_set_rate(pcm_, hw, format_.samplesPerSec, 0) < 0) {
             return wave_result::BadFormat;
@@ -288,13 +294,22 @@ private:
         unsigned bufferUs = options_.deviceBufferMs * 1000;
         int dir = 0;
         snd_pcm_hw_params_set_buffer_time_near(pcm_, hw, &bufferUs, &dir);
-        // Short periods: a sound server's stream that ran dry starts again only
-        // once it holds a period, and a client with few short buffers never
-        // queues more than that, so with long periods its stream would hang.
-        unsigned periodUs = std::min(bufferUs / 8, kMaxPeriodUs);
+        if (periodLimit > 0) {
+            snd_pcm_uframes_t limit = periodLimit;
+            dir = 0;
+            if (snd_pcm_hw_params_set_period_size_max(pcm_, hw, &limit, &dir) < 0) {
+                // A device that cannot go that short takes its shortest period.
+                snd_pcm_hw_params_set_period_size_first(pcm_, hw, &limit, &dir);
+            }
+        }
+        // Eight periods to the buffer: a late wake-up still finds seven
+        // queued, and the device and a sound server wake an eighth as often
+        // as with periods of a few milliseconds.
+        unsigned periodUs = bufferUs / 8;
         dir = 0;
         snd_pcm_hw_params_set_period_time_near(pcm_, hw, &periodUs, &dir);
-        if ((err = snd_pcm_hw_params(pcm_, hw)) < 0) {
+        int err = snd_pcm_hw_params(pcm_, hw);
+        if (err < 0) {
             return err;
         }
         snd_pcm_hw_params_get_buffer_size(hw, &bufferFrames_);
@@ -317,6 +332,23 @@ private:
         }
         pcmFdCount_ = snd_pcm_poll_descriptors(pcm_, pcmFds_.data(), count);
         return wave_result::Ok;
+    }
+
+    // Before the stream's first frame reaches the device: a sound server
+    // whose stream ran dry starts it again only once it holds a whole period,
+    // and a client that is late hands over one buffer at a time. With a
+    // period longer than a buffer, a short ring that once ran dry would wait
+    // for more than it can ever queue. So the period is made no longer than
+    // the first buffer (the client's buffers are all of one size).
+    void FitPeriodToBuffer(std::uint64_t bufferFrames) {
+        periodFitted_ = true;
+        if (bufferFrames >= periodFrames_) {
+            return;
+        }
+        const WaveResult r = Configure(static_cast<snd_pcm_uframes_t>(bufferFrames));
+        if (r != wave_result::Ok) {
+            Fail(r);
+        }
     }
 
     void Run() {
@@ -466,6 +498,12 @@ private:
             }
             if (!data) {
                 return;
+            }
+            if (!periodFitted_) {
+                FitPeriodToBuffer(frames);
+                if (failure_ != 0) {
+                    return;
+                }
             }
             const snd_pcm_sframes_t n = snd_pcm_writei(pcm_, data, frames);
             if (n >= 0) {
@@ -695,6 +733,7 @@ private:
     snd_pcm_uframes_t bufferFrames_ = 0;
     snd_pcm_uframes_t periodFrames_ = 0;
     bool hardwarePause_ = false;
+    bool periodFitted_ = false; // the period was fitted to the first buffer
     bool paused_ = false;
     bool pausedInDevice_ = false;
     std::uint64_t pausedPlayed_ = 0;

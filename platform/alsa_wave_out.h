@@ -16,7 +16,10 @@ namespace orvane {
 // client's commands), returns a buffer once its last frame has played (frames
 // written minus the device delay), pauses with the device's pause or, where
 // the device has none, by dropping and writing the unplayed frames again, and
-// recovers from underruns. ALSA's own error printing is kept off stderr.
+// recovers from underruns. The device's period is an eighth of its buffer but
+// never longer than the stream's first buffer, so that a device that ran dry
+// starts again with any one buffer. ALSA's own error printing is kept off
+// stderr.
 //
 // Devices: id 0 is "default" (the system's default output); the other usable
 // outputs found by ALSA's device hints follow; "null" is never listed.

@@ -160,6 +160,10 @@ protected:
     // Lets the sink write out what the device has played.
     void Flush() { Pump(400); }
 
+    // One fill takes longer than the whole ring plays; with `onlyThatGap`
+    // the sink must have exactly one gap, otherwise any silent gaps.
+    void PlayWithOneLateFill(bool onlyThatGap);
+
     EngineState state{.Random = UniformRandom(7)};
     bool loop = false;
     std::unique_ptr<TAudioOut> out;
@@ -235,6 +239,25 @@ bool PrefixWithOneGap(const Frames& want, const Frames& got, std::size_t maxRepl
         }
     }
     return false;
+}
+
+// Whether `got` is `want` with runs of silent frames put in (the device ran
+// dry), nothing lost, changed or repeated; counts the runs put in. Matching a
+// frame before taking it for silence is never wrong: only silent frames can
+// be either.
+bool HeardWithSilentGaps(const Frames& want, const Frames& got, std::size_t& gaps) {
+    gaps = 0;
+    std::size_t i = 0;
+    for (std::size_t j = 0; j < got.size(); ++j) {
+        if (i < want.size() && got[j] == want[i]) {
+            ++i;
+        } else if (got[j] != 0) {
+            return false;
+        } else if (j == 0 || got[j - 1] != 0) {
+            ++gaps;
+        }
+    }
+    return i == want.size();
 }
 
 // The pause on every service, and on ALSA's fallback for devices without one.
@@ -333,13 +356,14 @@ TEST_P(Playback, ElapsedTimeFollowsThePlayedFrames) {
     EXPECT_TRUE(WaitForStop());
 }
 
-TEST_P(Playback, AnOwnerTooLateForTheDeviceCausesAGapButTheStreamGoesOn) {
+// Half a second of sound: the device runs dry at the late fill and must start
+// again with the next buffer.
+void Playback::PlayWithOneLateFill(bool onlyThatGap) {
     PrepareRun(state, 0.5);
     const auto fill = out->OnFillBuffer;
     int calls = 0;
     out->OnFillBuffer = [&](std::uint8_t* buffer, std::int32_t& size) {
         if (++calls == 6) {
-            // Longer than the whole ring plays: the device runs dry.
             std::this_thread::sleep_for(std::chrono::milliseconds(400));
         }
         return fill(buffer, size);
@@ -350,10 +374,31 @@ TEST_P(Playback, AnOwnerTooLateForTheDeviceCausesAGapButTheStreamGoesOn) {
     Flush();
     const Frames want = Sounding(ToFrames(expected));
     const Frames got = Sounding(ToFrames(Server().Captured()));
-    std::size_t gap = 0;
-    std::size_t replayed = 0;
-    EXPECT_TRUE(PrefixWithOneGap(want, got, 0, gap, replayed)) << "frames lost or changed";
-    EXPECT_EQ(want.size() + gap, got.size()) << "all of it was heard, with one gap";
+    if (onlyThatGap) {
+        std::size_t gap = 0;
+        std::size_t replayed = 0;
+        EXPECT_TRUE(PrefixWithOneGap(want, got, 0, gap, replayed)) << "frames lost or changed";
+        EXPECT_EQ(want.size() + gap, got.size()) << "all of it was heard, with one gap";
+    } else {
+        std::size_t gaps = 0;
+        EXPECT_TRUE(HeardWithSilentGaps(want, got, gaps))
+            << "frames lost, changed or repeated, silent gaps aside";
+        EXPECT_GE(gaps, 1u) << "the late fill left a gap";
+    }
+}
+
+TEST_P(Playback, AnOwnerTooLateForTheDeviceCausesAGapButTheStreamGoesOn) {
+    PlayWithOneLateFill(true);
+}
+
+// The whole ring (2 x 256 frames, 23 ms) is shorter than the period a device
+// buffer would be cut into otherwise: after running dry the device gets one
+// buffer at a time, and each must be enough to start it again. So short a
+// ring may run dry more than once on a busy machine; each gap is silence.
+TEST_P(Playback, AShortRingThatRanDryStartsAgain) {
+    out->SetNumBuffers(2);
+    out->SetBufferSize(1024);
+    PlayWithOneLateFill(false);
 }
 
 TEST_P(Playback, ADeviceLostWhileStreamingEndsTheStreamWithAReason) {
