@@ -337,42 +337,48 @@ using PinkRowArray = std::array<float, PinkRowCount>;
 // evaluations go through a batch, flushed after every chunk of frames whose
 // evaluations it holds.
 struct NoiseFrames {
-    BlockWork* w;
+    // One evaluation of a frame: its record's value at frame j goes to
+    // target + j.
+    struct Evaluation {
+        double* target;
+        bool pink;
+    };
+
     std::int32_t counter;
     PinkBatch* pink;
     UniformRandom source;
     int chunk = 0;
     int inChunk = 0;
+    int count = 0; // evaluations in a frame
+    Evaluation evaluations[2 * MaxOsc];
 
-    NoiseFrames(BlockWork& work, std::int32_t firstCounter, PinkBatch& batch,
+    NoiseFrames(BlockWork& w, std::int32_t firstCounter, PinkBatch& batch,
                 const UniformRandom& random)
-        : w(&work), counter(firstCounter), pink(&batch), source(random) {
-        int pinkPerFrame = 0;
-        for (int i = 0; i < w->noiseCount; ++i) {
-            const int k = w->noiseRecords[i];
-            pinkPerFrame += w->pink[k] ? 1 + int{w->inLeft[k]} : 0;
+        : counter(firstCounter), pink(&batch), source(random) {
+        for (int i = 0; i < w.noiseCount; ++i) {
+            const int k = w.noiseRecords[i];
+            if (w.inLeft[k])
+                evaluations[count++] = {w.values[k], w.pink[k]};
         }
+        for (int i = 0; i < w.noiseCount; ++i) {
+            const int k = w.noiseRecords[i];
+            evaluations[count++] = {w.rightNoise[k], w.pink[k]};
+        }
+        int pinkPerFrame = 0;
+        for (int i = 0; i < count; ++i)
+            pinkPerFrame += int{evaluations[i].pink};
         chunk = pinkPerFrame > 0 ? PinkBatch::kCapacity / pinkPerFrame : kBlockFrames;
-    }
-
-    [[gnu::always_inline]] void Draw(int k, std::uint32_t due, double* value) {
-        if (w->pink[k])
-            pink->Add(due, value, source);
-        else
-            *value = WhiteNoise(source);
     }
 
     [[gnu::always_inline]] void operator()(int j) {
         const std::uint32_t due = PinkRowsDue(static_cast<std::int32_t>(
             static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(j)));
-        for (int i = 0; i < w->noiseCount; ++i) {
-            const int k = w->noiseRecords[i];
-            if (w->inLeft[k])
-                Draw(k, due, &w->values[k][j]);
-        }
-        for (int i = 0; i < w->noiseCount; ++i) {
-            const int k = w->noiseRecords[i];
-            Draw(k, due, &w->rightNoise[k][j]);
+        for (int i = 0; i < count; ++i) {
+            double* value = evaluations[i].target + j;
+            if (evaluations[i].pink)
+                pink->Add(due, value, source);
+            else
+                *value = WhiteNoise(source);
         }
         if (++inChunk == chunk) {
             pink->Flush();

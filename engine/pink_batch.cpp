@@ -19,8 +19,10 @@ PinkBatch::PinkBatch(std::array<float, PinkRowCount>& rows) : rows_(rows), curre
     // Whole groups of lanes; the entries past the last evaluation hold
     // numbers too, whose results are not used.
     const int end = (count_ + kLanes - 1) / kLanes * kLanes;
-    for (int e = count_; e < end; ++e)
+    for (int e = count_; e < end; ++e) {
         snapshot_[0][e] = 0.0f;
+        targets_[e] = &unused_;
+    }
     for (int row = 1; row < kEagerRows; ++row) {
         for (int e = count_; e < end; ++e)
             snapshot_[row][e] = current_[row];
@@ -57,13 +59,12 @@ PinkBatch::PinkBatch(std::array<float, PinkRowCount>& rows) : rows_(rows), curre
                                    __builtin_convertvector(high, Doubles)};
         for (int h = 0; h < 2; ++h) {
             const Doubles scaled = halves[h] / 6.5 - 1.0;
-            for (int i = 0; i < 4; ++i) {
-                const int e = first + 4 * h + i;
-                if (e < count_)
-                    *targets_[e] = static_cast<float>(scaled[i]);
-            }
+            for (int i = 0; i < 4; ++i)
+                *targets_[first + 4 * h + i] = static_cast<float>(scaled[i]);
         }
     }
+    if (count_ > 0)
+        current_[0] = snapshot_[0][count_ - 1];
     rows_ = current_;
     count_ = 0;
     filled_.fill(0);

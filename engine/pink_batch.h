@@ -29,20 +29,28 @@ public:
     // Needs Room() above 0.
     void Add(std::uint32_t due, double* value, UniformRandom& random) {
         const int e = count_;
-        // Row 0 is renewed at every evaluation, the others where due, in
-        // row order. The rows renewed often are written at every evaluation,
-        // the others only where they change (and at the flush).
-        current_[0] = snapshot_[0][e] = random.NextFloat();
-        for (std::uint32_t bits = due & ~1u; bits != 0; bits &= bits - 1) {
-            const int row = std::countr_zero(bits);
-            if (row >= kEagerRows)
-                FillRow(row, e);
+        // Row 0 is renewed at every evaluation and rows 1 to 3 every 2nd to
+        // 8th frame, each by a branch of its own (their patterns are short
+        // enough to predict); they are written at every evaluation, row 0's
+        // current value only at the flush. The other rows only where they
+        // change (and at the flush).
+        snapshot_[0][e] = random.NextFloat();
+        if (due & 2u)
+            current_[1] = random.NextFloat();
+        snapshot_[1][e] = current_[1];
+        if (due & 4u)
+            current_[2] = random.NextFloat();
+        snapshot_[2][e] = current_[2];
+        if (due & 8u)
+            current_[3] = random.NextFloat();
+        snapshot_[3][e] = current_[3];
+        for (std::uint32_t bits = due >> kEagerRows; bits != 0; bits &= bits - 1) {
+            const int row = std::countr_zero(bits) + kEagerRows;
+            FillRow(row, e);
             current_[row] = random.NextFloat();
         }
-        for (int row = 1; row < kEagerRows; ++row)
-            snapshot_[row][e] = current_[row];
         targets_[e] = value;
-        ++count_;
+        count_ = e + 1;
     }
 
     // Writes the values of the evaluations added so far, and the rows as
@@ -52,6 +60,7 @@ public:
 private:
     static constexpr int kLanes = 8;
     static constexpr int kEagerRows = 4; // rows 1 to 3 change every 2nd to 8th frame
+    static_assert(kEagerRows == 4, "Add renews rows 1 to 3 one by one");
 
     // Row r of the evaluations from filled_[r] up to `end` holds the current value.
     void FillRow(int row, int end) {
@@ -66,6 +75,7 @@ private:
     std::array<int, PinkRowCount> filled_{};
     alignas(32) float snapshot_[PinkRowCount][kCapacity];
     double* targets_[kCapacity];
+    double unused_ = 0.0; // where the entries past the last evaluation go
     int count_ = 0;
 };
 

@@ -1,6 +1,6 @@
 // Nanoseconds per oscillator-frame of MixFrame (left and right sample) and of
 // MixFrames (a run of frames into a buffer) for a bank of 25 oscillators of
-// one kind.
+// one kind, and for a single noise oscillator (a noise file's whole bank).
 
 #include "engine/block_render.h"
 #include "engine/run_preparation.h"
@@ -16,10 +16,10 @@ namespace {
 
 constexpr int kFramesPerRound = 4096;
 
-EngineState BankOf25(std::int32_t wave, bool sweep) {
+EngineState BankOf(int count, std::int32_t wave, bool sweep) {
     EngineState s{.Random = UniformRandom(4711)};
     FillStartupBank(s.OscBank);
-    s.OscCount = MaxOsc;
+    s.OscCount = count;
     s.SampleRate = 44100;
     for (int k = 0; k < MaxOsc; ++k) {
         TOscillator& o = s.OscBank[k];
@@ -31,6 +31,10 @@ EngineState BankOf25(std::int32_t wave, bool sweep) {
     }
     PrepareRun(s, 2.0);
     return s;
+}
+
+EngineState BankOf25(std::int32_t wave, bool sweep) {
+    return BankOf(MaxOsc, wave, sweep);
 }
 
 // CPU time of this thread: the figure should not count time other processes
@@ -62,7 +66,8 @@ void RunFrames(benchmark::State& bench, EngineState s) {
     }
     const double ns = ThreadCpuNanoseconds() - start;
     char label[64];
-    std::snprintf(label, sizeof label, "%.2f ns/osc", ns / (static_cast<double>(frames) * MaxOsc));
+    std::snprintf(label, sizeof label, "%.2f ns/osc",
+                  ns / (static_cast<double>(frames) * s.OscCount));
     bench.SetLabel(label);
 }
 
@@ -88,7 +93,8 @@ void RunBlocks(benchmark::State& bench, EngineState s) {
     }
     const double ns = ThreadCpuNanoseconds() - start;
     char label[64];
-    std::snprintf(label, sizeof label, "%.2f ns/osc", ns / (static_cast<double>(frames) * MaxOsc));
+    std::snprintf(label, sizeof label, "%.2f ns/osc",
+                  ns / (static_cast<double>(frames) * s.OscCount));
     bench.SetLabel(label);
 }
 
@@ -123,6 +129,12 @@ void BM_MixFrames_Pink(benchmark::State& bench) {
 void BM_MixFrames_White(benchmark::State& bench) {
     RunBlocks(bench, BankOf25(3, false));
 }
+void BM_MixFrames_OnePink(benchmark::State& bench) {
+    RunBlocks(bench, BankOf(1, 4, false));
+}
+void BM_MixFrames_OneWhite(benchmark::State& bench) {
+    RunBlocks(bench, BankOf(1, 3, false));
+}
 
 BENCHMARK(BM_MixFrame_FixedSine);
 BENCHMARK(BM_MixFrame_LinearSweepSine);
@@ -134,6 +146,8 @@ BENCHMARK(BM_MixFrames_LinearSweepSine);
 BENCHMARK(BM_MixFrames_Triangle);
 BENCHMARK(BM_MixFrames_Pink);
 BENCHMARK(BM_MixFrames_White);
+BENCHMARK(BM_MixFrames_OnePink);
+BENCHMARK(BM_MixFrames_OneWhite);
 
 } // namespace
 } // namespace orvane
