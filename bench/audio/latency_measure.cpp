@@ -12,8 +12,7 @@
 //   (60 s per configuration unless told otherwise; both configurations and
 //   both backends unless told; --late-ms: once, two seconds in, the owner
 //   takes M ms for one fill, so that the device runs dry and has to start
-//   again; --sox: that many rounds of the comparison, on the sound server's
-//   own service)
+//   again; --sox: that many rounds of the comparison, on each backend)
 #include "audio/AudioIO.h"
 #include "engine/buffer_fill.h"
 #include "engine/run_preparation.h"
@@ -609,16 +608,16 @@ struct Ratios {
     }
 };
 
-bool CompareWithSox(const Mix& m, double seconds, int rounds) {
+bool CompareWithSox(Backend backend, const Mix& m, double seconds, int rounds) {
     test::HeadlessSoundServer server;
     if (!server.Start(m.config.rate)) {
         std::printf("sound server: %s\n", server.Error().c_str());
         return false;
     }
-    std::printf("Orvane on the sound server's client library against SoX play, %s: %d buffers x "
-                "%d bytes at %d Hz, %.0f s per run (CPU %% of a core per second of sound; "
-                "context switches per second)\n",
-                m.name, m.config.buffers, m.config.bufferBytes, m.config.rate, seconds);
+    std::printf("Orvane on %s against SoX play, %s: %d buffers x %d bytes at %d Hz, %.0f s per "
+                "run (CPU %% of a core per second of sound; context switches per second)\n",
+                NameOf(backend), m.name, m.config.buffers, m.config.bufferBytes, m.config.rate,
+                seconds);
     Ratios total;
     Ratios switches;
     for (int round = 0; round < rounds; ++round) {
@@ -626,7 +625,7 @@ bool CompareWithSox(const Mix& m, double seconds, int rounds) {
         EngineState state{.Random = UniformRandom(1)};
         MixBank(state, m, seconds + 5);
         StampingService service(
-            Backend::Pulse,
+            backend,
             static_cast<std::size_t>(seconds * m.config.rate * 4 / m.config.bufferBytes) + 1024);
         Usage serverBefore = OtherProcessUsage(server.Pid());
         const StreamRun run = RunStream(service, state, m.config, seconds, 0);
@@ -750,8 +749,10 @@ int main(int argc, char** argv) {
         const Mix mixes[] = {{"3 sines", {22050, 4, 16384}, 3, 1000.0f, 1000.0f},
                              {"25 sweeps", {96000, 2, 4096}, 25, 100.0f, 5000.0f}};
         for (const Mix& m : mixes) {
-            if (only == 0 || only == m.config.rate) {
-                ok = CompareWithSox(m, seconds, soxRounds) && ok;
+            for (Backend backend : backends) {
+                if (only == 0 || only == m.config.rate) {
+                    ok = CompareWithSox(backend, m, seconds, soxRounds) && ok;
+                }
             }
         }
         return ok ? 0 : 1;
