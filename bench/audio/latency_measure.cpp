@@ -20,6 +20,7 @@
 #include "platform/pulse_device_list.h"
 #include "platform/pulse_wave_out.h"
 #include "tests/audio/headless_sound_server.h"
+#include "tests/support/allocation_counter.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -41,34 +42,6 @@
 #include <vector>
 
 extern char** environ;
-
-// Every allocation of the process is counted, to tell how many happen per
-// returned buffer once the stream runs (the service's own code makes none; the
-// libraries underneath may).
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* block, std::size_t size);
-}
-
-namespace {
-std::atomic<long> gAllocations{0};
-} // namespace
-
-extern "C" void* malloc(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_malloc(size);
-}
-
-extern "C" void* calloc(std::size_t count, std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-
-extern "C" void* realloc(void* block, std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(block, size);
-}
 
 namespace {
 
@@ -378,7 +351,7 @@ StreamRun RunStream(StampingService& service, EngineState& state, const Config& 
     QTimer settled;
     settled.setSingleShot(true);
     QObject::connect(&settled, &QTimer::timeout, [&] {
-        allocationsAtOneSecond = gAllocations.load();
+        allocationsAtOneSecond = allocation_counter::Allocations();
         doneAtOneSecond = service.Stamps().size();
     });
     settled.start(1000);
@@ -389,7 +362,7 @@ StreamRun RunStream(StampingService& service, EngineState& state, const Config& 
         run.doneAtStats = service.Stamps().size();
         if (run.doneAtStats > doneAtOneSecond && seconds > 1) {
             run.allocationsPerBuffer =
-                static_cast<double>(gAllocations.load() - allocationsAtOneSecond) /
+                static_cast<double>(allocation_counter::Allocations() - allocationsAtOneSecond) /
                 static_cast<double>(run.doneAtStats - doneAtOneSecond);
         }
         out.StopGracefully();

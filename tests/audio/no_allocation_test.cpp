@@ -1,69 +1,23 @@
 // Nothing is allocated or freed while buffers circulate, and failed header or
 // buffer memory makes a start fail without touching the device. This binary
-// replaces malloc and its kin to count (and, on demand, fail) every
-// allocation of the process, C++ ones included.
+// counts (and, on demand, fails) every allocation of the process, C++ ones
+// included.
 #include "audio/AudioIO.h"
 #include "engine/buffer_fill.h"
 #include "engine/run_preparation.h"
 #include "platform/fake_wave_out.h"
+#include "tests/support/allocation_counter.h"
 
 #include <QCoreApplication>
-#include <atomic>
-#include <cstddef>
 #include <gtest/gtest.h>
-
-extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_calloc(std::size_t count, std::size_t size);
-void* __libc_realloc(void* block, std::size_t size);
-void __libc_free(void* block);
-}
-
-namespace {
-
-std::atomic<long> gAllocations{0};
-std::atomic<long> gFrees{0};
-// Fail allocations of exactly this size once `gFailSkip` more have passed.
-std::atomic<std::size_t> gFailSize{0};
-std::atomic<int> gFailSkip{0};
-
-bool ShouldFail(std::size_t size) {
-    if (size == 0 || gFailSize.load(std::memory_order_relaxed) != size) {
-        return false;
-    }
-    if (gFailSkip.fetch_sub(1) > 0) {
-        return false;
-    }
-    gFailSize = 0;
-    return true;
-}
-
-} // namespace
-
-extern "C" void* malloc(std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return ShouldFail(size) ? nullptr : __libc_malloc(size);
-}
-
-extern "C" void* calloc(std::size_t count, std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_calloc(count, size);
-}
-
-extern "C" void* realloc(void* block, std::size_t size) {
-    gAllocations.fetch_add(1, std::memory_order_relaxed);
-    return __libc_realloc(block, size);
-}
-
-extern "C" void free(void* block) {
-    if (block) {
-        gFrees.fetch_add(1, std::memory_order_relaxed);
-    }
-    __libc_free(block);
-}
 
 namespace orvane {
 namespace {
+
+using allocation_counter::Allocations;
+using allocation_counter::FailAllocationOfSize;
+using allocation_counter::FailurePending;
+using allocation_counter::Frees;
 
 void Deliver() {
     for (int generation = 0; generation < 8; ++generation) {
@@ -72,12 +26,12 @@ void Deliver() {
 }
 
 TEST(NoAllocation, TheCountingHookSeesCppAllocations) {
-    const long before = gAllocations;
-    const long freed = gFrees;
+    const long before = Allocations();
+    const long freed = Frees();
     void* p = ::operator new(16); // a direct call: never optimised away
     ::operator delete(p);
-    EXPECT_EQ(before + 1, gAllocations.load());
-    EXPECT_EQ(freed + 1, gFrees.load());
+    EXPECT_EQ(before + 1, Allocations());
+    EXPECT_EQ(freed + 1, Frees());
 }
 
 TEST(NoAllocation, WhileBuffersCirculateNothingIsAllocatedOrFreed) {
@@ -108,8 +62,8 @@ TEST(NoAllocation, WhileBuffersCirculateNothingIsAllocatedOrFreed) {
         Deliver();
     }
 
-    const long allocations = gAllocations;
-    const long frees = gFrees;
+    const long allocations = Allocations();
+    const long frees = Frees();
     for (int i = 0; i < 500; ++i) {
         ASSERT_TRUE(fake.PlayNext());
         Deliver();
@@ -119,8 +73,8 @@ TEST(NoAllocation, WhileBuffersCirculateNothingIsAllocatedOrFreed) {
             EXPECT_GE(out.ElapsedTime(), 0.0);
         }
     }
-    EXPECT_EQ(allocations, gAllocations.load()) << "allocations while buffers circulate";
-    EXPECT_EQ(frees, gFrees.load()) << "frees while buffers circulate";
+    EXPECT_EQ(allocations, Allocations()) << "allocations while buffers circulate";
+    EXPECT_EQ(frees, Frees()) << "frees while buffers circulate";
     EXPECT_EQ(508, out.ProcessedBuffers);
     EXPECT_TRUE(out.Active);
     out.StopAtOnce();
@@ -130,10 +84,9 @@ TEST(NoAllocation, WhileBuffersCirculateNothingIsAllocatedOrFreed) {
 
 TEST(FailedMemory, MissingHeaderMemoryFailsTheStartWithoutTouchingTheDevice) {
     FakeWaveOut fake;
-    gFailSkip = 1; // the second header
-    gFailSize = sizeof(WaveHeader);
+    FailAllocationOfSize(sizeof(WaveHeader), 1); // the second header
     TAudioOut out(fake);
-    ASSERT_EQ(0u, gFailSize.load()) << "the armed failure did not happen";
+    ASSERT_FALSE(FailurePending()) << "the armed failure did not happen";
     EXPECT_EQ("Error allocating wave header memory", out.ErrorMessage.toStdString());
     out.OnFillBuffer = [](std::uint8_t*, std::int32_t&) { return true; };
     out.SetBufferSize(4096); // buffers come, headers stay missing
@@ -146,10 +99,9 @@ TEST(FailedMemory, MissingBufferMemoryFailsTheStartUntilASizeIsAssignedAgain) {
     FakeWaveOut fake;
     TAudioOut out(fake);
     out.OnFillBuffer = [](std::uint8_t*, std::int32_t&) { return true; };
-    gFailSkip = 2; // the third buffer
-    gFailSize = 12344;
+    FailAllocationOfSize(12344, 2); // the third buffer
     out.SetBufferSize(12344);
-    ASSERT_EQ(0u, gFailSize.load()) << "the armed failure did not happen";
+    ASSERT_FALSE(FailurePending()) << "the armed failure did not happen";
     EXPECT_EQ("Error allocating wave buffer memory", out.ErrorMessage.toStdString());
     EXPECT_FALSE(out.Start());
     EXPECT_EQ(0, fake.CallCount(FakeWaveOut::Call::Open));
