@@ -1,0 +1,166 @@
+#include "bench/audio/sox_comparison.h"
+
+#include "engine/run_preparation.h"
+#include "tests/audio/headless_sound_server.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+extern char** environ;
+
+namespace orvane::latency {
+
+namespace {
+
+void MixBank(EngineState& state, const Mix& m, double seconds) {
+    state.SampleRate = m.config.rate;
+    state.OscCount = m.oscillators;
+    FillStartupBank(state.OscBank);
+    for (int k = 0; k < m.oscillators; ++k) {
+        state.OscBank[k].FreqInit = m.from * (1.0f + 0.01f * static_cast<float>(k));
+        state.OscBank[k].FreqFinal = m.to * (1.0f + 0.01f * static_cast<float>(k));
+        state.OscBank[k].AmpInit = state.OscBank[k].AmpFinal =
+            1.0f / static_cast<float>(m.oscillators);
+    }
+    PrepareRun(state, seconds);
+}
+
+// SoX `play` of the same mix: n synthesised channels mixed down to stereo.
+std::vector<std::string> SoxArguments(const Mix& m, double seconds) {
+    // The format options before "-n" describe the synthesised input; the
+    // output keeps its rate (no resampling) and, like Orvane, no dither (-D).
+    std::vector<std::string> args = {"play",
+                                     "-q",
+                                     "-D",
+                                     "-r",
+                                     std::to_string(m.config.rate),
+                                     "-b",
+                                     "16",
+                                     "-c",
+                                     std::to_string(m.oscillators),
+                                     "-n",
+                                     "synth",
+                                     std::to_string(seconds)};
+    std::string channels;
+    for (int k = 0; k < m.oscillators; ++k) {
+        const double f0 = m.from * (1.0 + 0.01 * k);
+        const double f1 = m.to * (1.0 + 0.01 * k);
+        args.push_back("sine");
+        args.push_back(m.from == m.to ? std::to_string(f0)
+                                      : std::to_string(f0) + ":" + std::to_string(f1));
+        if (k > 0) {
+            channels += ',';
+        }
+        channels += std::to_string(k + 1);
+    }
+    // Each channel at 1/n, as the bank's amplitudes.
+    args.insert(args.end(), {"remix", channels, channels});
+    return args;
+}
+
+// Runs SoX to the end; its CPU seconds and context switches, or a negative CPU.
+Usage RunSox(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, "play", nullptr, nullptr, argv.data(), environ) != 0) {
+        return {-1, 0};
+    }
+    int status = 0;
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        return {-1, 0};
+    }
+    return UsageOf(usage);
+}
+
+struct Ratios {
+    std::vector<double> values;
+    void Add(double v) { values.push_back(v); }
+    void Print(const char* what) {
+        std::sort(values.begin(), values.end());
+        if (values.empty()) {
+            return;
+        }
+        std::printf("  %s: median %.3f, min %.3f, max %.3f (%zu rounds)\n", what,
+                    values[values.size() / 2], values.front(), values.back(), values.size());
+    }
+};
+
+} // namespace
+
+bool CompareWithSox(Backend backend, const Mix& m, double seconds, int rounds) {
+    test::HeadlessSoundServer server;
+    if (!server.Start(m.config.rate)) {
+        std::printf("sound server: %s\n", server.Error().c_str());
+        return false;
+    }
+    std::printf("Orvane on %s against SoX play, %s: %d buffers x %d bytes at %d Hz, %.0f s per "
+                "run (CPU %% of a core per second of sound; context switches per second)\n",
+                NameOf(backend), m.name, m.config.buffers, m.config.bufferBytes, m.config.rate,
+                seconds);
+    Ratios total;
+    Ratios switches;
+    for (int round = 0; round < rounds; ++round) {
+        // Interleaved: Orvane, then SoX, in the same server.
+        EngineState state{.Random = UniformRandom(1)};
+        MixBank(state, m, seconds + 5);
+        StampingService service(
+            backend,
+            static_cast<std::size_t>(seconds * m.config.rate * 4 / m.config.bufferBytes) + 1024);
+        Usage serverBefore = OtherProcessUsage(server.Pid());
+        const StreamRun run = RunStream(service, state, m.config, seconds, 0);
+        Usage serverAfter = OtherProcessUsage(server.Pid());
+        if (!run.error.empty()) {
+            std::printf("%s\n", run.error.c_str());
+            return false;
+        }
+        const Usage orvane = run.process;
+        const Usage orvaneServer = {serverAfter.cpu - serverBefore.cpu,
+                                    serverAfter.switches - serverBefore.switches};
+        Pump(300);
+
+        serverBefore = OtherProcessUsage(server.Pid());
+        const Usage sox = RunSox(SoxArguments(m, seconds));
+        serverAfter = OtherProcessUsage(server.Pid());
+        if (sox.cpu < 0) {
+            std::printf("SoX play did not run (is sox installed?)\n");
+            return false;
+        }
+        const Usage soxServer = {serverAfter.cpu - serverBefore.cpu,
+                                 serverAfter.switches - serverBefore.switches};
+        Pump(300);
+        const double orvaneTotal = orvane.cpu + orvaneServer.cpu;
+        const double soxTotal = sox.cpu + soxServer.cpu;
+        std::printf("  round %d: Orvane %.3f %% + server %.3f %% = %.3f %% (%.0f + %.0f "
+                    "switches/s); SoX %.3f %% + server %.3f %% = %.3f %% (%.0f + %.0f "
+                    "switches/s); underruns %llu\n",
+                    round + 1, 100 * orvane.cpu / seconds, 100 * orvaneServer.cpu / seconds,
+                    100 * orvaneTotal / seconds, orvane.switches / seconds,
+                    orvaneServer.switches / seconds, 100 * sox.cpu / seconds,
+                    100 * soxServer.cpu / seconds, 100 * soxTotal / seconds, sox.switches / seconds,
+                    soxServer.switches / seconds,
+                    static_cast<unsigned long long>(run.stats.underruns));
+        if (soxTotal > 0) {
+            total.Add(orvaneTotal / soxTotal);
+        }
+        if (sox.switches + soxServer.switches > 0) {
+            switches.Add((orvane.switches + orvaneServer.switches) /
+                         (sox.switches + soxServer.switches));
+        }
+    }
+    total.Print("CPU of Orvane + server / SoX + server");
+    switches.Print("context switches of Orvane + server / SoX + server");
+    return true;
+}
+
+} // namespace orvane::latency
