@@ -158,6 +158,62 @@ TEST_F(AlsaFileRoute, FormatsTheDeviceCannotTakeAreRefused) {
     EXPECT_EQ(wave_result::InvalidHandle, service.Close(12345));
 }
 
+// A handle is valid from its open to its close and never handed out again;
+// every call for another handle is refused and touches nothing.
+TEST_F(AlsaFileRoute, HandlesLiveFromOpenToCloseAndAreNeverReused) {
+    WaveOutHandle first = 0;
+    ASSERT_EQ(wave_result::Ok, service.Open(first, kWaveMapper, Stereo16(22050), recorder));
+    ASSERT_EQ(wave_result::Ok, service.Close(first));
+    WaveOutHandle second = 0;
+    ASSERT_EQ(wave_result::Ok, service.Open(second, kWaveMapper, Stereo16(22050), recorder));
+    EXPECT_NE(first, second);
+    ASSERT_EQ(3u, recorder.WaitFor(3).size());
+
+    WaveHeader header;
+    std::uint32_t position = 99;
+    AlsaWaveOut::StreamStats stats;
+    for (const WaveOutHandle other : {first, WaveOutHandle{0}, second + 1}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(wave_result::InvalidHandle, service.PrepareHeader(other, header));
+        EXPECT_EQ(wave_result::InvalidHandle, service.UnprepareHeader(other, header));
+        EXPECT_EQ(wave_result::InvalidHandle, service.Write(other, header));
+        EXPECT_EQ(wave_result::InvalidHandle, service.Pause(other));
+        EXPECT_EQ(wave_result::InvalidHandle, service.Restart(other));
+        EXPECT_EQ(wave_result::InvalidHandle, service.Reset(other));
+        EXPECT_EQ(wave_result::InvalidHandle, service.GetPosition(other, position));
+        EXPECT_EQ(wave_result::InvalidHandle, service.Statistics(other, stats));
+        EXPECT_EQ(wave_result::InvalidHandle, service.Close(other));
+    }
+    EXPECT_EQ(0u, header.flags);
+    EXPECT_EQ(99u, position);
+    EXPECT_EQ(3u, recorder.WaitFor(3).size()) << "refused calls notify nothing";
+    EXPECT_EQ(wave_result::Ok, service.GetPosition(second, position))
+        << "the open one still answers";
+    EXPECT_EQ(0u, position);
+    EXPECT_EQ(wave_result::Ok, service.Close(second));
+}
+
+TEST(AlsaFileRouteService, AServiceThatGoesEndsItsOpenStreamsWithoutNotifying) {
+    Recorder recorder;
+    std::vector<std::uint8_t> block(4096, 1);
+    WaveHeader header;
+    header.data = block.data();
+    header.bufferLength = 4096;
+    {
+        AlsaWaveOut service;
+        WaveOutHandle handle = 0;
+        ASSERT_EQ(wave_result::Ok, service.Open(handle, kWaveMapper, Stereo16(22050), recorder));
+        ASSERT_EQ(wave_result::Ok, service.Pause(handle));
+        ASSERT_EQ(wave_result::Ok, service.PrepareHeader(handle, header));
+        ASSERT_EQ(wave_result::Ok, service.Write(handle, header)); // held while paused
+    }
+    // The stream ended before the service did: what was told is all there is.
+    const auto notes = recorder.WaitFor(1);
+    ASSERT_EQ(1u, notes.size()) << "neither the queued buffer nor the close is told";
+    EXPECT_EQ(WaveMessage::Open, notes[0].message);
+    EXPECT_EQ(kHeaderPrepared | kHeaderDone, header.flags) << "the buffer is given back";
+}
+
 TEST_F(AlsaFileRoute, EveryResultHasAText) {
     EXPECT_EQ("The audio device reports: Device or resource busy.", service.ErrorText(-16));
     EXPECT_EQ("There is no audio output device with this number.",
