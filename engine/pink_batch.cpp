@@ -58,9 +58,11 @@ PinkBatch::PinkBatch(std::array<float, PinkRowCount>& rows) : rows_(rows), curre
         const Doubles halves[2] = {__builtin_convertvector(low, Doubles),
                                    __builtin_convertvector(high, Doubles)};
         for (int h = 0; h < 2; ++h) {
-            const Doubles scaled = halves[h] / 6.5 - 1.0;
+            // Each value rounded to float, four at a time.
+            const Doubles scaled = __builtin_convertvector(
+                __builtin_convertvector(halves[h] / 6.5 - 1.0, Quarter), Doubles);
             for (int i = 0; i < 4; ++i)
-                *targets_[first + 4 * h + i] = static_cast<float>(scaled[i]);
+                *targets_[first + 4 * h + i] = scaled[i];
         }
     }
     if (count_ > 0)

@@ -44,11 +44,8 @@ public:
         if (due & 8u)
             current_[3] = random.NextFloat();
         snapshot_[3][e] = current_[3];
-        for (std::uint32_t bits = due >> kEagerRows; bits != 0; bits &= bits - 1) {
-            const int row = std::countr_zero(bits) + kEagerRows;
-            FillRow(row, e);
-            current_[row] = random.NextFloat();
-        }
+        if (due >> kEagerRows != 0) [[unlikely]]
+            AddSeldomRows(due, e, random);
         targets_[e] = value;
         count_ = e + 1;
     }
@@ -61,6 +58,16 @@ private:
     static constexpr int kLanes = 8;
     static constexpr int kEagerRows = 4; // rows 1 to 3 change every 2nd to 8th frame
     static_assert(kEagerRows == 4, "Add renews rows 1 to 3 one by one");
+
+    // The rows from kEagerRows on due at evaluation e, renewed in row order
+    // (about one evaluation in eight has any).
+    void AddSeldomRows(std::uint32_t due, int e, UniformRandom& random) {
+        for (std::uint32_t bits = due >> kEagerRows; bits != 0; bits &= bits - 1) {
+            const int row = std::countr_zero(bits) + kEagerRows;
+            FillRow(row, e);
+            current_[row] = random.NextFloat();
+        }
+    }
 
     // Row r of the evaluations from filled_[r] up to `end` holds the current value.
     void FillRow(int row, int end) {
