@@ -436,7 +436,13 @@ std::uint64_t AlsaWaveOut::Stream::Played() {
     }
     const auto d =
         std::min<std::uint64_t>(static_cast<std::uint64_t>(delay), written_ - playedBase_);
-    const std::uint64_t played = written_ - d;
+    std::uint64_t played = written_ - d;
+    if (rewriteNs_ != 0) {
+        // Frames cannot leave faster than in real time since the rewrite.
+        const std::uint64_t us = (MonotonicNs() - rewriteNs_) / 1000;
+        played = std::min<std::uint64_t>(played,
+                                         rewriteFrom_ + us * format_.samplesPerSec / 1'000'000ull);
+    }
     // The position never goes back.
     playedBase_ = std::max(playedBase_, played);
     return playedBase_;
@@ -557,10 +563,7 @@ void AlsaWaveOut::Stream::DoPause() {
         } else {
             // No pause in the device: drop what it holds and write the
             // unplayed frames again at the restart, so nothing is lost.
-            snd_pcm_drop(pcm_);
-            written_ = pausedPlayed_;
-            playedBase_ = pausedPlayed_;
-            snd_pcm_prepare(pcm_);
+            DropForRewrite();
         }
     }
     paused_ = true;
@@ -572,19 +575,35 @@ void AlsaWaveOut::Stream::DoRestart() {
     }
     if (pausedInDevice_) {
         if (snd_pcm_pause(pcm_, 0) < 0) {
-            snd_pcm_drop(pcm_);
-            written_ = pausedPlayed_;
-            playedBase_ = pausedPlayed_;
-            snd_pcm_prepare(pcm_);
+            DropForRewrite();
         }
         pausedInDevice_ = false;
     }
+    if (rewritePending_) {
+        rewriteNs_ = MonotonicNs();
+        rewritePending_ = false;
+    }
     paused_ = false;
+}
+
+// A sound server's ALSA plugin reports almost no delay for a while after a
+// drop, so the unplayed frames written again would all seem played at once;
+// the position is held to real time from the restart on.
+void AlsaWaveOut::Stream::DropForRewrite() {
+    snd_pcm_drop(pcm_);
+    written_ = pausedPlayed_;
+    playedBase_ = pausedPlayed_;
+    rewriteFrom_ = pausedPlayed_;
+    rewriteNs_ = 0;
+    rewritePending_ = true;
+    snd_pcm_prepare(pcm_);
 }
 
 void AlsaWaveOut::Stream::DoReset() {
     snd_pcm_drop(pcm_);
     snd_pcm_prepare(pcm_);
+    rewriteNs_ = 0;
+    rewritePending_ = false;
     paused_ = false;
     pausedInDevice_ = false;
     ReturnAll();

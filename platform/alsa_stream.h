@@ -58,6 +58,7 @@ private:
     WaveResult OpenPcm();
     WaveResult Configure(snd_pcm_uframes_t periodLimit);
     void FitPeriodToBuffer(std::uint64_t bufferFrames);
+    void DropForRewrite();
     void Run();
     WaveResult Execute(Cmd cmd);
     std::uint64_t Played();
@@ -111,6 +112,11 @@ private:
     bool paused_ = false;
     bool pausedInDevice_ = false;
     std::uint64_t pausedPlayed_ = 0;
+    // After a drop and rewrite: the position is at most rewriteFrom_ plus the
+    // frames of the real time since rewriteNs_ (0: no such bound).
+    std::uint64_t rewriteFrom_ = 0;
+    std::uint64_t rewriteNs_ = 0;
+    bool rewritePending_ = false;  // dropped for a rewrite; the bound starts at the restart
     std::uint64_t written_ = 0;    // stream frames handed to the device
     std::uint64_t playedBase_ = 0; // stream frames known to have played
     std::uint64_t underruns_ = 0;

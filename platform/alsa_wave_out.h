@@ -29,8 +29,13 @@ public:
     struct Options {
         // Pause by drop-and-rewrite even where the device could pause itself.
         bool forcePauseFallback = false;
-        // Size of the device's own buffer, in milliseconds.
-        unsigned deviceBufferMs = 200;
+        // Size of the device's own buffer, in milliseconds. It only sets how
+        // far ahead of the sound the device holds the written frames: a
+        // change is heard after the client's ring, a stop drops the device's
+        // content at once, and buffers come back by the device's delay. A
+        // long one allows long periods (an eighth of it), so the device and a
+        // sound server wake a few times a second instead of dozens.
+        unsigned deviceBufferMs = 1000;
     };
 
     // Statistics of one open stream, for measurements.
