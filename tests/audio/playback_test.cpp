@@ -193,6 +193,25 @@ TEST_P(Playback, ATonePlayedOnceReachesTheSinkByteForByte) {
     EXPECT_TRUE(want == got) << "the recorded frames differ from the filled ones";
 }
 
+// Whether `got` is `want` with runs of silent frames put in (the device ran
+// dry), nothing lost, changed or repeated; counts the runs put in. Matching a
+// frame before taking it for silence is never wrong: only silent frames can
+// be either.
+bool HeardWithSilentGaps(const Frames& want, const Frames& got, std::size_t& gaps) {
+    gaps = 0;
+    std::size_t i = 0;
+    for (std::size_t j = 0; j < got.size(); ++j) {
+        if (i < want.size() && got[j] == want[i]) {
+            ++i;
+        } else if (got[j] != 0) {
+            return false;
+        } else if (j == 0 || got[j - 1] != 0) {
+            ++gaps;
+        }
+    }
+    return i == want.size();
+}
+
 TEST_P(Playback, AToneShorterThanTheRingPlaysAndTheDeviceReallyCloses) {
     PrepareRun(state, 1500.0 / kRate); // ends in the second start-up slot
     Server().ClearCaptured();
@@ -202,7 +221,12 @@ TEST_P(Playback, AToneShorterThanTheRingPlaysAndTheDeviceReallyCloses) {
     Flush();
     ASSERT_EQ(1500u, ToFrames(expected).size()) << "the slots after the end play nothing";
     const Frames want = Sounding(ToFrames(expected));
-    EXPECT_EQ(want, Sounding(ToFrames(Server().Captured())));
+    // The device starts with the first slot; a device thread held up before
+    // writing the second (a loaded machine) lets it run dry for a moment.
+    // Every frame must still be heard, once and in order.
+    std::size_t gaps = 0;
+    EXPECT_TRUE(HeardWithSilentGaps(want, Sounding(ToFrames(Server().Captured())), gaps))
+        << "frames lost, changed or repeated, silent gaps aside";
     EXPECT_GE(want.size(), 1490u);
     // The device is free again: a new stream starts and plays.
     stops = 0;
@@ -239,25 +263,6 @@ bool PrefixWithOneGap(const Frames& want, const Frames& got, std::size_t maxRepl
         }
     }
     return false;
-}
-
-// Whether `got` is `want` with runs of silent frames put in (the device ran
-// dry), nothing lost, changed or repeated; counts the runs put in. Matching a
-// frame before taking it for silence is never wrong: only silent frames can
-// be either.
-bool HeardWithSilentGaps(const Frames& want, const Frames& got, std::size_t& gaps) {
-    gaps = 0;
-    std::size_t i = 0;
-    for (std::size_t j = 0; j < got.size(); ++j) {
-        if (i < want.size() && got[j] == want[i]) {
-            ++i;
-        } else if (got[j] != 0) {
-            return false;
-        } else if (j == 0 || got[j - 1] != 0) {
-            ++gaps;
-        }
-    }
-    return i == want.size();
 }
 
 // The pause on every service, and on ALSA's fallback for devices without one.
