@@ -162,7 +162,7 @@ WaveResult PulseWaveOut::Stream::Write(WaveHeader& header) {
         const pa_buffer_attr attr = BufferAttr();
         Unref(pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr));
     }
-    if (!timingAsked_ && TimingCheckInterval() == kStandingCheckUsec) {
+    if (!timingAsked_ && Standing()) {
         RequestTiming(); // answered after the server has taken these frames
     }
     if (!timerArmed_) {
@@ -384,12 +384,17 @@ bool PulseWaveOut::Stream::ServerAnswers() {
     return true;
 }
 
-// While the server's last word is that the stream stands (it ran dry, or
-// has not started yet), its clock is not extrapolated: ask again soon,
+// The server's last word is that the stream stands (it ran dry, or has not
+// started yet) while buffers are queued.
+bool PulseWaveOut::Stream::Standing() const {
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    return timing && !timing->playing && count_ > 0;
+}
+
+// While the stream stands its clock is not extrapolated: ask again soon,
 // or buffers would come back late by up to a whole check interval.
 pa_usec_t PulseWaveOut::Stream::TimingCheckInterval() const {
-    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
-    return timing && !timing->playing && count_ > 0 ? kStandingCheckUsec : kTimingCheckUsec;
+    return Standing() ? kStandingCheckUsec : kTimingCheckUsec;
 }
 
 void PulseWaveOut::Stream::RequestTiming() {

@@ -53,6 +53,7 @@ private:
     void ArmTimer();
     void DisarmTimer();
     bool ServerAnswers();
+    bool Standing() const;
     pa_usec_t TimingCheckInterval() const;
     void RequestTiming();
     void Tick();
