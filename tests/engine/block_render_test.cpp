@@ -9,6 +9,7 @@
 #include "engine/run_preparation.h"
 #include "engine/synthesis.h"
 #include "engine_test_support.h"
+#include "plain_run.h"
 
 #include <algorithm>
 #include <cstring>
@@ -25,30 +26,6 @@ namespace orvane {
 namespace {
 
 using namespace orvane::test;
-
-// The frames of a run and how it ended.
-struct RunResult {
-    std::vector<std::int16_t> samples; // left, right, ... of the frames done
-    std::optional<std::string> fault;
-};
-
-// The plain evaluation, frame by frame.
-RunResult PlainRun(EngineState& s, int frames) {
-    RunResult run;
-    for (int frame = 0; frame < frames; ++frame) {
-        try {
-            const std::int16_t left = MixChannel(s, 0);
-            const std::int16_t right = MixChannel(s, 1);
-            run.samples.push_back(left);
-            run.samples.push_back(right);
-        } catch (const MathError& e) {
-            run.fault = e.what();
-            return run;
-        }
-        ++s.SampleCounter;
-    }
-    return run;
-}
 
 // MixFrames (or MixFramesGeneric, without AVX2); after a fault only the
 // frames before the faulting one count, as SampleCounter tells.

@@ -25,6 +25,7 @@
 #include "engine/run_preparation.h"
 #include "engine/synthesis.h"
 #include "files/memory_presets.h"
+#include "tests/engine/plain_run.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -53,10 +54,8 @@ struct Control {
     std::uint8_t runSeed = 0;
 };
 
-struct Rendered {
-    std::vector<std::int16_t> samples; // left, right, ... of the frames done
-    std::optional<std::string> fault;
-};
+using orvane::test::PlainRun;
+using Rendered = orvane::test::RunResult;
 
 template <typename T> T Read(const std::uint8_t* bytes) {
     T value;
@@ -67,23 +66,6 @@ template <typename T> T Read(const std::uint8_t* bytes) {
 [[noreturn]] void Differ(const char* path, const std::string& what) {
     std::fprintf(stderr, "%s differs from the plain evaluation: %s\n", path, what.c_str());
     std::abort();
-}
-
-Rendered Plain(EngineState& s, int frames) {
-    Rendered r;
-    for (int i = 0; i < frames; ++i) {
-        try {
-            const std::int16_t left = MixChannel(s, 0);
-            const std::int16_t right = MixChannel(s, 1);
-            r.samples.push_back(left);
-            r.samples.push_back(right);
-        } catch (const MathError& e) {
-            r.fault = e.what();
-            return r;
-        }
-        ++s.SampleCounter;
-    }
-    return r;
 }
 
 Rendered FrameByFrame(EngineState& s, int frames) {
@@ -199,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     EngineState frame = plain, block = plain, generic = plain;
-    const Rendered p = Plain(plain, control.frames);
+    const Rendered p = PlainRun(plain, control.frames);
     Compare("MixFrame", p, plain, FrameByFrame(frame, control.frames), frame);
     Compare("MixFrames", p, plain, InRuns(block, control.frames, control.runSeed, false), block);
     Compare("MixFramesGeneric", p, plain, InRuns(generic, control.frames, control.runSeed, true),
