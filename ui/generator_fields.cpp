@@ -58,17 +58,14 @@ template <class Store> void StoreReadable(const QLineEdit* field, Store store) {
 void TGenerator::ConnectFieldHandlers() {
     // "Change": every change of the text, typed or written by the program.
     auto onChange = [this](QLineEdit* field, void (TGenerator::*handler)()) {
-        connect(field, &QLineEdit::textChanged, this,
-                [this, handler] { Handle([this, handler] { (this->*handler)(); }); });
+        connect(field, &QLineEdit::textChanged, this, Handler(handler));
     };
     auto onEvent = [this](QWidget* control, FieldEvent event, void (TGenerator::*handler)()) {
-        OnFieldEvent(control, event,
-                     [this, handler] { Handle([this, handler] { (this->*handler)(); }); });
+        OnFieldEvent(control, event, Handler(handler));
     };
     // "Click" on a check box: every change of its state, also from the program.
     auto onClick = [this](QCheckBox* box, void (TGenerator::*handler)()) {
-        connect(box, &QCheckBox::toggled, this,
-                [this, handler] { Handle([this, handler] { (this->*handler)(); }); });
+        connect(box, &QCheckBox::toggled, this, Handler(handler));
     };
     onChange(ui->fInit, &TGenerator::fInitExit);
     onEvent(ui->fInit, FieldEvent::Exit, &TGenerator::fInitExit);
@@ -91,8 +88,7 @@ void TGenerator::ConnectFieldHandlers() {
         onEvent(mode, FieldEvent::MouseUp, &TGenerator::RadioIndependentMouseUp);
     // The user's choice only: the program selects an item and then calls the
     // handler itself.
-    connect(ui->WaveForm, &QComboBox::activated, this,
-            [this] { Handle([this] { WaveFormChange(); }); });
+    connect(ui->WaveForm, &QComboBox::activated, this, Handler(&TGenerator::WaveFormChange));
     DrawListItemsBy(ui->WaveForm,
                     [this](QPainter& painter, int index, const QRect& rect, bool selected) {
                         WaveFormDrawItem(painter, index, rect, selected);

@@ -30,11 +30,11 @@ std::filesystem::path FilePath(const QString& fileName) {
 
 void TGenerator::ConnectFileCommands() {
     connect(ui->SaveToneSettings1, &QAction::triggered, this,
-            [this] { Handle([this] { SaveToneSettings1Click(); }); });
+            Handler(&TGenerator::SaveToneSettings1Click));
     connect(ui->OpenToneSettings1, &QAction::triggered, this,
-            [this] { Handle([this] { OpenToneSettings1Click(); }); });
+            Handler(&TGenerator::OpenToneSettings1Click));
     connect(ui->SaveToneasWave1, &QAction::triggered, this,
-            [this] { Handle([this] { SaveToneasWave1Click(); }); });
+            Handler(&TGenerator::SaveToneasWave1Click));
 }
 
 // Ctrl+S: the four memories into a preset file, written whole or not at all (a

@@ -26,12 +26,9 @@ void TGenerator::ConnectTabHandlers() {
         if (!FSelectingTab)
             Handle([this] { TabControl1Change(); });
     });
-    connect(ui->AddOscButton, &QPushButton::clicked, this,
-            [this] { Handle([this] { AddOscButtonClick(); }); });
-    connect(ui->AddOscillator1, &QAction::triggered, this,
-            [this] { Handle([this] { AddOscButtonClick(); }); });
-    connect(ui->btnRemoveOsc, &QPushButton::clicked, this,
-            [this] { Handle([this] { btnRemoveOscClick(); }); });
+    connect(ui->AddOscButton, &QPushButton::clicked, this, Handler(&TGenerator::AddOscButtonClick));
+    connect(ui->AddOscillator1, &QAction::triggered, this, Handler(&TGenerator::AddOscButtonClick));
+    connect(ui->btnRemoveOsc, &QPushButton::clicked, this, Handler(&TGenerator::btnRemoveOscClick));
     for (QAction* item : {ui->Osc21, ui->Osc31, ui->Osc23, ui->Osc32, ui->Closethistab1})
         connect(item, &QAction::triggered, this,
                 [this, item] { Handle([this, item] { RemoveClick(item); }); });

@@ -96,18 +96,17 @@ void TGenerator::AttachDialogs(TfrmAbout* about, TfrmSettings* settings, TfrmWai
 }
 
 void TGenerator::ConnectHandlers() {
-    connect(ui->btnON, &QPushButton::clicked, this, [this] { Handle([this] { btnONClick(); }); });
-    connect(ui->btnOFF, &QPushButton::clicked, this, [this] { Handle([this] { btnOFFClick(); }); });
-    connect(ui->btnPause, &QPushButton::clicked, this,
-            [this] { Handle([this] { btnPauseClick(); }); });
-    connect(ui->OnOff1, &QAction::triggered, this, [this] { Handle([this] { OnOff1Click(); }); });
-    connect(ui->Exit1, &QAction::triggered, this, [this] { Handle([this] { Exit1Click(); }); });
-    connect(ui->Help2, &QAction::triggered, this, [this] { Handle([this] { Help2Click(); }); });
-    connect(ui->About1, &QAction::triggered, this, [this] { Handle([this] { About1Click(); }); });
+    connect(ui->btnON, &QPushButton::clicked, this, Handler(&TGenerator::btnONClick));
+    connect(ui->btnOFF, &QPushButton::clicked, this, Handler(&TGenerator::btnOFFClick));
+    connect(ui->btnPause, &QPushButton::clicked, this, Handler(&TGenerator::btnPauseClick));
+    connect(ui->OnOff1, &QAction::triggered, this, Handler(&TGenerator::OnOff1Click));
+    connect(ui->Exit1, &QAction::triggered, this, Handler(&TGenerator::Exit1Click));
+    connect(ui->Help2, &QAction::triggered, this, Handler(&TGenerator::Help2Click));
+    connect(ui->About1, &QAction::triggered, this, Handler(&TGenerator::About1Click));
     connect(ui->CompatibilitySettings1, &QAction::triggered, this,
-            [this] { Handle([this] { CompatibilitySettings1Click(); }); });
+            Handler(&TGenerator::CompatibilitySettings1Click));
     connect(ui->WaveDevice, &QComboBox::currentIndexChanged, this,
-            [this] { Handle([this] { WaveDeviceChange(); }); });
+            Handler(&TGenerator::WaveDeviceChange));
 
     ConnectTabHandlers();
     ConnectFieldHandlers();

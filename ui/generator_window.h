@@ -189,6 +189,10 @@ private:
     bool CancelExportBeforeClosing();
     // Runs a handler inside the general error display.
     template <class F> void Handle(F handler) { Guarded(this, handler); }
+    // A slot that runs the member handler inside the general error display.
+    auto Handler(void (TGenerator::*handler)()) {
+        return [this, handler] { Handle([this, handler] { (this->*handler)(); }); };
+    }
 
     std::unique_ptr<Ui::TGenerator> ui;
     WaveOutService& FWaveOut;
