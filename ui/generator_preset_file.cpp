@@ -8,25 +8,7 @@
 #include "ui/show_message.h"
 #include "ui_generator.h"
 
-#include <QFile>
-#include <QFileDialog>
-
 namespace orvane {
-
-namespace {
-
-// The path chosen in a file dialog, or an empty text when it was cancelled.
-QString ChosenPath(QFileDialog* dialog) {
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        return QString();
-    return dialog->selectedFiles().first();
-}
-
-std::filesystem::path FilePath(const QString& fileName) {
-    return QFile::encodeName(fileName).toStdString();
-}
-
-} // namespace
 
 void TGenerator::ConnectFileCommands() {
     connect(ui->SaveToneSettings1, &QAction::triggered, this,

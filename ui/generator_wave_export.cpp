@@ -14,7 +14,6 @@
 #include "ui_generator.h"
 
 #include <QCloseEvent>
-#include <QFile>
 #include <QFileDialog>
 #include <QPushButton>
 
@@ -46,8 +45,9 @@ void TGenerator::SaveToneasWave1Click() {
 
     SaveDialog1()->selectFile(
         QString::fromStdString(DefaultWaveFileName(FEngine.OscCount, durationText.toStdString())));
-    if (SaveDialog1()->exec() == QDialog::Accepted && !SaveDialog1()->selectedFiles().isEmpty())
-        WriteWaveData(SaveDialog1()->selectedFiles().first());
+    const QString path = ChosenPath(SaveDialog1());
+    if (!path.isEmpty())
+        WriteWaveData(path);
 }
 
 // Writes the prepared period to fileName with the progress dialog shown and the
@@ -59,9 +59,9 @@ void TGenerator::WriteWaveData(const QString& fileName) {
     if (FWait)
         FWait->Begin();
     try {
-        orvane::WriteWaveData(
-            FEngine, QFile::encodeName(fileName).toStdString(),
-            [this](int percent) { return !FWait || FWait->ReportProgress(percent); });
+        orvane::WriteWaveData(FEngine, FilePath(fileName), [this](int percent) {
+            return !FWait || FWait->ReportProgress(percent);
+        });
     } catch (const WaveWriteError&) {
         ShowMessage(this, T(texts::WriteError));
     } catch (...) {
