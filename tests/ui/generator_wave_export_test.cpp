@@ -1,7 +1,6 @@
 // "Signal als Wave-Datei speichern" in the window: the CD-format advice, the run
 // prepared for one period, the save dialog and the export with its progress
 // dialog, each dialog driven as a user would.
-#include "engine/number_text.h"
 #include "engine/run_preparation.h"
 #include "files/wave_export.h"
 #include "generator_test_support.h"
@@ -224,6 +223,7 @@ struct Refusal {
     const char* name;
     const char* duration;
     bool logSweepFromZero;
+    const char* error; // the message shown
 };
 
 void PrintTo(const Refusal& c, std::ostream* os) {
@@ -243,32 +243,28 @@ TEST_P(WaveExportRefusal, ShowsTheErrorWithoutDialogOrFile) {
         Engine().OscBank[1].LogSweep = true;
         Engine().OscBank[1].FreqInit = 0.0f;
     }
-    // The text the reader or the preparation gives for this input.
-    QString expected;
-    try {
-        EngineState copy = Engine();
-        const double seconds = IntlStrToFloat(r.duration, ".");
-        CheckWaveFrameCount(PeriodFrameCount(seconds, 44100));
-        PrepareRun(copy, seconds);
-    } catch (const std::exception& e) {
-        expected = QString::fromUtf8(e.what());
-    }
-    ASSERT_FALSE(expected.isEmpty());
 
     Export(Target());
     EXPECT_FALSE(saveDialogShown);
-    EXPECT_EQ(program.messages.Texts(), QStringList{expected});
+    EXPECT_EQ(program.messages.Texts(), QStringList{QString::fromUtf8(r.error)});
     EXPECT_FALSE(program.Window().AudioOut1().Active);
     EXPECT_TRUE(Files().isEmpty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Inputs, WaveExportRefusal,
-                         ::testing::Values(Refusal{"NotANumber", "1s", false},
-                                           Refusal{"NoFrames", "0", false},
-                                           Refusal{"Negative", "-1", false},
-                                           Refusal{"TooLongForTheFormat", "30000", false},
-                                           Refusal{"LogSweepFromZero", "1", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, WaveExportRefusal,
+    ::testing::Values(Refusal{"NotANumber", "1s", false,
+                              "'1s' is not a valid floating point value"},
+                      Refusal{"NoFrames", "0", false, "Invalid floating point operation"},
+                      Refusal{"Negative", "-1", false,
+                              "Eine negative Dauer kann nicht als WAVE-Datei gespeichert "
+                              "werden."},
+                      Refusal{"TooLongForTheFormat", "30000", false,
+                              "Die Dauer ist zu lang für eine WAVE-Datei: sie ergibt "
+                              "1323000000 Abtastwerte je Kanal, höchstens 1073741814 sind "
+                              "möglich."},
+                      Refusal{"LogSweepFromZero", "1", true, "Floating point division by zero"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WaveExportCommand, AFailedWriteSaysSoAndLeavesNothing) {
     SelectRate("44100");
