@@ -217,6 +217,7 @@ void TAudioOut::AbandonStream(WaveResult result) {
     if (StreamHandleOpen()) {
         Service.Close(WaveHandle); // the service forgets the handle
         CallBackWin->DeviceClosed = true;
+        CallBackWin->Abandoned = true;
         // The service will never send the close: post it here, so the stream
         // ends for the owner as every stream does.
         CallBackWin->WaveNotify(WaveMessage::Close, WaveHandle, nullptr);
@@ -452,8 +453,11 @@ void TAudioOut::WomOpenMessage(TCallBackWinOut* window) {
 }
 
 void TAudioOut::WomDoneMessage(TCallBackWinOut* window) {
-    if (window != CallBackWin) {
-        return; // a buffer of an earlier stream: never counted against this one
+    if (window != CallBackWin || window->Abandoned) {
+        // A buffer of an earlier stream, or one returned just before the
+        // device was given up: the rest of that ring never comes back, so it
+        // must not count (it would leave the ended stream active).
+        return;
     }
     ++ProcessedBuffers;
     QueuedBuffers = FilledBuffers - ProcessedBuffers;

@@ -169,6 +169,7 @@ public:
     WaveOutHandle Handle = 0;  // the stream opened with this object
     bool DeviceClosed = false; // the stream is closed (or never opened)
     bool CloseHandled = false; // its close notification has been handled
+    bool Abandoned = false;    // the service gave it up: its buffers never come back
 
 protected:
     void customEvent(QEvent* event) override;

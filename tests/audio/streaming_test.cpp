@@ -498,5 +498,24 @@ TEST_P(DeviceNotAnswering, EndsTheStreamWithTheReasonAndStartsAgainOnFreshBlocks
     EXPECT_EQ((std::vector<std::string>{"start", "stop", "start", "stop"}), log);
 }
 
+// A buffer the device returned just before it stopped answering: its
+// notification arrives after the stream was given up and must not make the
+// stream active again, or the owner could never start another.
+TEST_F(Streaming, ABufferReturnedBeforeTheDeviceStoppedAnsweringLeavesTheStreamEnded) {
+    ASSERT_TRUE(out->Start());
+    Deliver();
+    ASSERT_TRUE(fake.PlayNext()); // its notification is still on its way
+    fake.FailNext(Call::Reset, wave_result::NoResponse);
+    out->StopAtOnce();
+    Deliver();
+
+    EXPECT_FALSE(out->Active);
+    EXPECT_EQ((std::vector<std::string>{"start", "stop"}), log);
+    ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
+    out->StopAtOnce();
+    Deliver();
+    EXPECT_EQ((std::vector<std::string>{"start", "stop", "start", "stop"}), log);
+}
+
 } // namespace
 } // namespace orvane::test
