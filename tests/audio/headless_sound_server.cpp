@@ -21,6 +21,7 @@ namespace orvane::test {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+constexpr int kFifoBytes = 1 << 20;
 
 bool Exists(const std::string& path) {
     struct stat st {};
@@ -144,6 +145,12 @@ bool HeadlessSoundServer::Start(int rate) {
         Stop();
         return false;
     }
+    // The sink is paced by the clock, not by its reader: what does not fit
+    // into the FIFO is dropped. The default 64 KiB last 170 ms at 96 kHz, so
+    // a reader held up that long on a loaded machine would miss frames that
+    // did play. The larger FIFO rides out seconds (unprivileged processes
+    // may go up to 1 MiB); should the system refuse, the default remains.
+    ::fcntl(fd, F_SETPIPE_SZ, kFifoBytes);
     stopReading_ = false;
     reader_ = std::thread([this, fd] { ReadLoop(fd); });
     return true;
@@ -152,6 +159,10 @@ bool HeadlessSoundServer::Start(int rate) {
 void HeadlessSoundServer::ReadLoop(int fd) {
     std::vector<std::uint8_t> chunk(65536);
     while (!stopReading_) {
+        const auto heldUntil = Clock::time_point(Clock::duration(heldUntil_.load()));
+        if (Clock::now() < heldUntil) {
+            std::this_thread::sleep_until(heldUntil);
+        }
         pollfd p{fd, POLLIN, 0};
         if (::poll(&p, 1, 50) <= 0) {
             continue;
@@ -192,6 +203,10 @@ void HeadlessSoundServer::Stop() {
         std::filesystem::remove_all(dir_, ignored);
         dir_.clear();
     }
+}
+
+void HeadlessSoundServer::HoldReader(std::chrono::milliseconds duration) {
+    heldUntil_ = (Clock::now() + duration).time_since_epoch().count();
 }
 
 bool HeadlessSoundServer::Freeze() {

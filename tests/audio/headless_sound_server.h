@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -45,6 +46,9 @@ public:
     std::vector<std::uint8_t> Captured();
     // Forgets what was read so far.
     void ClearCaptured();
+    // Keeps the reader from reading for `duration` from now, as a reader
+    // starved on a loaded machine; returns at once.
+    void HoldReader(std::chrono::milliseconds duration);
 
 private:
     void ReadLoop(int fd);
@@ -56,6 +60,7 @@ private:
     std::string error_;
     std::thread reader_;
     std::atomic<bool> stopReading_{false};
+    std::atomic<std::chrono::steady_clock::rep> heldUntil_{0}; // steady_clock ticks
     std::mutex mutex_;
     std::vector<std::uint8_t> captured_;
 };

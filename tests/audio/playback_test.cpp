@@ -480,6 +480,34 @@ TEST_P(Playback, TheDeviceListStartsWithTheDefaultOutput) {
     EXPECT_TRUE(WaitForStop());
 }
 
+// The recording is what every test here judges by. The sink writes at the
+// pace of the clock and drops what its FIFO cannot take, so a reader held up
+// on a loaded machine must still find every frame that played.
+class Recording : public Playback {
+protected:
+    void TearDown() override {
+        Server().HoldReader(std::chrono::milliseconds(0));
+        Playback::TearDown();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Services, Recording, ::testing::Values(kAlsa), BackendName);
+
+TEST_P(Recording, AReaderHeldUpForOneAndAHalfSecondsMissesNoFrame) {
+    PrepareRun(state, 3.0);
+    Server().ClearCaptured();
+    ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
+    Pump(500);
+    // Twice what the FIFO holds by default at this rate (64 KiB, 0.74 s).
+    Server().HoldReader(std::chrono::milliseconds(1500));
+    ASSERT_TRUE(WaitForStop());
+    Pump(1500); // the held reader catches up
+    const Frames want = Sounding(ToFrames(expected));
+    std::size_t gaps = 0;
+    EXPECT_TRUE(HeardWithSilentGaps(want, Sounding(ToFrames(Server().Captured())), gaps))
+        << "frames that played are missing from the recording";
+}
+
 // The sound server's own service: its outputs by name, and a server that
 // stops answering.
 class PulsePlayback : public Playback {
