@@ -486,8 +486,13 @@ void AlsaWaveOut::Stream::WriteWhatFits() {
         }
         if (n == -EPIPE || n == -ESTRPIPE || n == -EINTR) {
             if (n == -EPIPE) {
+                // The device ran dry: everything written has played. That
+                // holds through the sound server's ALSA plugin as well: it
+                // reports an underrun only when nothing was written after
+                // the point where the server's stream ran empty, so the new
+                // server stream its recovery connects drops no unplayed frame.
                 ++underruns_;
-                playedBase_ = written_; // everything written had played
+                playedBase_ = written_;
             }
             const int recovered = snd_pcm_recover(pcm_, static_cast<int>(n), 1);
             if (recovered == 0) {

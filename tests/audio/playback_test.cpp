@@ -406,6 +406,35 @@ TEST_P(Playback, AShortRingThatRanDryStartsAgain) {
     PlayWithOneLateFill(false);
 }
 
+// An owner late for about every other buffer of a short ring (2 x 256
+// frames, 12 ms): the device runs dry over and over and each time reports it
+// (through the sound server's ALSA plugin about once a buffer), and is
+// started again. Each run-dry is a silent gap; every frame is still heard
+// once and in order: none lost at a recovery, none played twice.
+TEST_P(Playback, AnOwnerLateOverAndOverGetsGapsButNoFrameLostOrRepeated) {
+    out->SetNumBuffers(2);
+    out->SetBufferSize(1024);
+    PrepareRun(state, 1.0);
+    const auto fill = out->OnFillBuffer;
+    int calls = 0;
+    out->OnFillBuffer = [&](std::uint8_t* buffer, std::int32_t& size) {
+        // 0 to 24 ms, spread evenly over the fills.
+        std::this_thread::sleep_for(std::chrono::microseconds((++calls * 7919) % 24000));
+        return fill(buffer, size);
+    };
+    Server().ClearCaptured();
+    ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
+    ASSERT_TRUE(WaitForStop()) << "the stream stalled after running dry";
+    Flush();
+    const Frames want = Sounding(ToFrames(expected));
+    const Frames got = Sounding(ToFrames(Server().Captured()));
+    std::size_t gaps = 0;
+    EXPECT_TRUE(HeardWithSilentGaps(want, got, gaps))
+        << "frames lost, changed or repeated, silent gaps aside";
+    EXPECT_GE(gaps, 10u) << "the device ran dry again and again";
+    RecordProperty("gaps", static_cast<int>(gaps));
+}
+
 TEST_P(Playback, ADeviceLostWhileStreamingEndsTheStreamWithAReason) {
     loop = true;
     PrepareRun(state, 1.0);
