@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -159,6 +160,13 @@ protected:
 
     // Lets the sink write out what the device has played.
     void Flush() { Pump(400); }
+
+    // Plays `seconds` of sound, the owner taking `delay(n)` before its n-th
+    // fill (from 1), to the end; `want` and `got` receive the sound filled
+    // and the sound recorded by the sink.
+    void PlayWithSlowFills(double seconds,
+                           const std::function<std::chrono::microseconds(int)>& delay, Frames& want,
+                           Frames& got);
 
     // One fill takes longer than the whole ring plays; with `onlyThatGap`
     // the sink must have exactly one gap, otherwise any silent gaps.
@@ -361,24 +369,34 @@ TEST_P(Playback, ElapsedTimeFollowsThePlayedFrames) {
     EXPECT_TRUE(WaitForStop());
 }
 
-// Half a second of sound: the device runs dry at the late fill and must start
-// again with the next buffer.
-void Playback::PlayWithOneLateFill(bool onlyThatGap) {
-    PrepareRun(state, 0.5);
+void Playback::PlayWithSlowFills(double seconds,
+                                 const std::function<std::chrono::microseconds(int)>& delay,
+                                 Frames& want, Frames& got) {
+    PrepareRun(state, seconds);
     const auto fill = out->OnFillBuffer;
     int calls = 0;
-    out->OnFillBuffer = [&](std::uint8_t* buffer, std::int32_t& size) {
-        if (++calls == 6) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
-        }
+    out->OnFillBuffer = [&, fill](std::uint8_t* buffer, std::int32_t& size) {
+        std::this_thread::sleep_for(delay(++calls));
         return fill(buffer, size);
     };
     Server().ClearCaptured();
     ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
     ASSERT_TRUE(WaitForStop()) << "the stream stalled after running dry";
     Flush();
-    const Frames want = Sounding(ToFrames(expected));
-    const Frames got = Sounding(ToFrames(Server().Captured()));
+    want = Sounding(ToFrames(expected));
+    got = Sounding(ToFrames(Server().Captured()));
+}
+
+// Half a second of sound: the device runs dry at the late fill and must start
+// again with the next buffer.
+void Playback::PlayWithOneLateFill(bool onlyThatGap) {
+    Frames want;
+    Frames got;
+    PlayWithSlowFills(
+        0.5, [](int n) { return std::chrono::microseconds(n == 6 ? 400'000 : 0); }, want, got);
+    if (HasFatalFailure()) {
+        return;
+    }
     if (onlyThatGap) {
         std::size_t gap = 0;
         std::size_t replayed = 0;
@@ -414,20 +432,14 @@ TEST_P(Playback, AShortRingThatRanDryStartsAgain) {
 TEST_P(Playback, AnOwnerLateOverAndOverGetsGapsButNoFrameLostOrRepeated) {
     out->SetNumBuffers(2);
     out->SetBufferSize(1024);
-    PrepareRun(state, 1.0);
-    const auto fill = out->OnFillBuffer;
-    int calls = 0;
-    out->OnFillBuffer = [&](std::uint8_t* buffer, std::int32_t& size) {
-        // 0 to 24 ms, spread evenly over the fills.
-        std::this_thread::sleep_for(std::chrono::microseconds((++calls * 7919) % 24000));
-        return fill(buffer, size);
-    };
-    Server().ClearCaptured();
-    ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
-    ASSERT_TRUE(WaitForStop()) << "the stream stalled after running dry";
-    Flush();
-    const Frames want = Sounding(ToFrames(expected));
-    const Frames got = Sounding(ToFrames(Server().Captured()));
+    Frames want;
+    Frames got;
+    // 0 to 24 ms before each fill, spread evenly over the fills.
+    PlayWithSlowFills(
+        1.0, [](int n) { return std::chrono::microseconds((n * 7919) % 24000); }, want, got);
+    if (HasFatalFailure()) {
+        return;
+    }
     std::size_t gaps = 0;
     EXPECT_TRUE(HeardWithSilentGaps(want, got, gaps))
         << "frames lost, changed or repeated, silent gaps aside";
