@@ -1,5 +1,6 @@
 #include "platform/alsa_stream.h"
 
+#include "platform/early_return.h"
 #include "platform/wave_header_state.h"
 
 #include <algorithm>
@@ -118,6 +119,7 @@ WaveResult AlsaWaveOut::Stream::Write(WaveHeader& header) {
     e.endFrame = queuedEnd_ + header.bufferLength / format_.blockAlign;
     queuedEnd_ = e.endFrame;
     ++count_;
+    mostQueued_ = std::max(mostQueued_, queuedEnd_ - queue_[head_].startFrame);
     Wake();
     return wave_result::Ok;
 }
@@ -514,7 +516,16 @@ void AlsaWaveOut::Stream::Fail(WaveResult error) {
     ReturnAll();
 }
 
-// Returns the buffers whose last frame has played, in order.
+// The played position at which the oldest queued buffer comes back. A
+// device that pauses by drop and rewrite must still hold every unheard
+// frame in a queued buffer, so its buffers come back when heard.
+std::uint64_t AlsaWaveOut::Stream::HeadDueAtLocked() const {
+    const std::uint64_t early =
+        hardwarePause_ ? EarlyReturnFrames(mostQueued_, format_.samplesPerSec) : 0;
+    return ReturnDueAt(queue_[head_].endFrame, early, count_ > 1);
+}
+
+// Returns the buffers that are due, in order.
 void AlsaWaveOut::Stream::ReturnPlayed() {
     const std::uint64_t played = Played();
     lastPlayed_ = played;
@@ -525,8 +536,7 @@ void AlsaWaveOut::Stream::ReturnPlayed() {
             if (count_ == 0) {
                 return;
             }
-            Entry& e = queue_[head_];
-            if (e.endFrame > played || e.endFrame > written_) {
+            if (HeadDueAtLocked() > played || queue_[head_].endFrame > written_) {
                 return;
             }
             header = PopLocked();
@@ -627,7 +637,8 @@ void AlsaWaveOut::Stream::WaitForWork() {
     nfds_t n = 1;
     bool haveUnwritten = false;
     bool haveUnplayed = false;
-    std::uint64_t nextEnd = 0;
+    std::uint64_t headEnd = 0;
+    std::uint64_t due = 0;
     {
         std::lock_guard lock(mutex_);
         if (command_ != Cmd::None || abandoned_) {
@@ -636,7 +647,8 @@ void AlsaWaveOut::Stream::WaitForWork() {
         haveUnwritten = failure_ == 0 && written_ < queuedEnd_;
         if (count_ > 0) {
             haveUnplayed = true;
-            nextEnd = queue_[head_].endFrame;
+            headEnd = queue_[head_].endFrame;
+            due = HeadDueAtLocked();
         }
     }
     if (!paused_ && haveUnwritten) {
@@ -646,15 +658,15 @@ void AlsaWaveOut::Stream::WaitForWork() {
     }
     timespec timeout{};
     timespec* timeoutPtr = nullptr;
-    if (!paused_ && haveUnplayed && nextEnd <= written_) {
-        if (!deadlineValid_ || deadlineFrame_ != nextEnd) {
+    if (!paused_ && haveUnplayed && headEnd <= written_) {
+        if (!deadlineValid_ || deadlineFrame_ != due) {
             // Asked a moment ago in this round; asking the device again costs more.
             const std::uint64_t played = havePlayed_ ? lastPlayed_ : Played();
-            const std::uint64_t frames = nextEnd > played ? nextEnd - played : 0;
+            const std::uint64_t frames = due > played ? due - played : 0;
             // Wake a little after the frame should have left the device.
             deadlineNs_ =
                 MonotonicNs() + frames * 1'000'000'000ull / format_.samplesPerSec + 200'000ull;
-            deadlineFrame_ = nextEnd;
+            deadlineFrame_ = due;
             deadlineValid_ = true;
         }
         const std::uint64_t now = MonotonicNs();

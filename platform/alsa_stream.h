@@ -64,6 +64,7 @@ private:
     std::uint64_t Played();
     void WriteWhatFits();
     void Fail(WaveResult error);
+    std::uint64_t HeadDueAtLocked() const;
     void ReturnPlayed();
     WaveHeader* PopLocked();
     void ReturnAll();
@@ -94,6 +95,7 @@ private:
     int head_ = 0;
     int count_ = 0;
     std::uint64_t queuedEnd_ = 0;
+    std::uint64_t mostQueued_ = 0; // the most frames the client had queued at once
     Cmd command_ = Cmd::None;
     std::uint64_t commandTicket_ = 0;
     std::uint64_t answeredTicket_ = 0;
@@ -123,7 +125,7 @@ private:
     std::uint64_t wakeups_ = 0;
     std::uint64_t lastPlayed_ = 0; // Played() of this round, when havePlayed_
     bool havePlayed_ = false;
-    // When the oldest written buffer (ending at deadlineFrame_) should have played.
+    // When the oldest written buffer should be due (at the played position deadlineFrame_).
     bool deadlineValid_ = false;
     std::uint64_t deadlineNs_ = 0;
     std::uint64_t deadlineFrame_ = 0;

@@ -14,7 +14,8 @@ namespace orvane {
 // its own that makes every snd_pcm_* call of that stream: it writes the queued
 // buffers without blocking (poll on the device plus an eventfd for the
 // client's commands), returns a buffer once its last frame has played (frames
-// written minus the device delay), pauses with the device's pause or, where
+// written minus the device delay; early with a short ring, see
+// WaveOutService::Write, unless the device cannot pause), pauses with the device's pause or, where
 // the device has none, by dropping and writing the unplayed frames again, and
 // recovers from underruns. The device's period is an eighth of its buffer but
 // never longer than the stream's first buffer, so that a device that ran dry

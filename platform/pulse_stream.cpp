@@ -1,5 +1,6 @@
 #include "platform/pulse_stream.h"
 
+#include "platform/early_return.h"
 #include "platform/wave_header_state.h"
 
 #include <algorithm>
@@ -165,7 +166,7 @@ WaveResult PulseWaveOut::Stream::Write(WaveHeader& header) {
     if (!timingAsked_ && Standing()) {
         RequestTiming(); // answered after the server has taken these frames
     }
-    if (!timerArmed_) {
+    if (!timerArmed_ || HeadDueAt() < armedFor_) {
         ArmTimer();
     }
     return wave_result::Ok;
@@ -284,16 +285,16 @@ WaveResult PulseWaveOut::Stream::Stats(StreamStats& stats) {
 }
 
 // The server's buffering for a client that keeps up to maxQueued_ bytes
-// queued in buffers of up to maxBuffer_ bytes. With the latency adjusted,
-// the server's sink holds (tlength - 2 minreq) / 2: an eighth of what is
-// queued, so that a refill has most of the ring's time to arrive (a
-// quarter already let a busy machine run a 2-buffer ring dry). It asks
-// for data once per buffer (minreq), not more often. A single frame
-// starts playback, also again after the stream ran dry, so that a short
-// tone plays.
+// queued in buffers of up to maxBuffer_ bytes (the server holds the buffers
+// that came back early too). With the latency adjusted, the server's sink
+// holds (tlength - 2 minreq) / 2: an eighth of what is held, so that a refill has most of the
+// ring's time to arrive (a quarter already let a busy machine run a 2-buffer ring dry). It asks for
+// data once per buffer (minreq), not more often. A single frame starts playback, also again after
+// the stream ran dry, so that a short tone plays.
 pa_buffer_attr PulseWaveOut::Stream::BufferAttr() const {
     const std::uint32_t frame = format_.blockAlign;
-    const std::uint32_t sinkBytes = maxQueued_ / 8 / frame * frame;
+    const std::uint64_t held = maxQueued_ + EarlyFrames() * frame;
+    const auto sinkBytes = static_cast<std::uint32_t>(held / 8 / frame * frame);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = std::max(2 * sinkBytes + 2 * maxBuffer_, frame);
@@ -351,7 +352,14 @@ void PulseWaveOut::Stream::ArmTimer() {
         return;
     }
     const std::uint64_t played = Played();
-    const std::uint64_t end = queue_[head_].endFrame;
+    std::uint64_t end = HeadDueAt();
+    // The client refills a buffer as soon as it comes back, so a later one
+    // is usually queued by the time the head may come back early.
+    const std::uint64_t earliest = ReturnDueAt(queue_[head_].endFrame, EarlyFrames(), true);
+    if (played < earliest) {
+        end = earliest;
+    }
+    armedFor_ = end;
     pa_usec_t wait = end > played ? (end - played) * 1'000'000u / format_.samplesPerSec + 200 : 0;
     if (dryValid_ && dryFrames_ >= end && played < end) {
         const pa_usec_t now = pa_rtclock_now();
@@ -424,9 +432,18 @@ void PulseWaveOut::Stream::Tick() {
 
 void PulseWaveOut::Stream::ReturnPlayed() {
     const std::uint64_t played = Played();
-    while (count_ > 0 && queue_[head_].endFrame <= played) {
+    while (count_ > 0 && HeadDueAt() <= played) {
         Notify(WaveMessage::Done, Pop());
     }
+}
+
+std::uint64_t PulseWaveOut::Stream::EarlyFrames() const {
+    return EarlyReturnFrames(maxQueued_ / format_.blockAlign, format_.samplesPerSec);
+}
+
+// The played position at which the oldest queued buffer comes back.
+std::uint64_t PulseWaveOut::Stream::HeadDueAt() const {
+    return ReturnDueAt(queue_[head_].endFrame, EarlyFrames(), count_ > 1);
 }
 
 void PulseWaveOut::Stream::ReturnAll() {

@@ -57,6 +57,8 @@ private:
     pa_usec_t TimingCheckInterval() const;
     void RequestTiming();
     void Tick();
+    std::uint64_t EarlyFrames() const;
+    std::uint64_t HeadDueAt() const;
     void ReturnPlayed();
     void ReturnAll();
     WaveHeader* Pop();
@@ -95,6 +97,7 @@ private:
     bool paused_ = false;
     std::uint64_t pausedPlayed_ = 0;
     bool timerArmed_ = false;
+    std::uint64_t armedFor_ = 0; // the played position the timer waits for
     bool timingAsked_ = false;
     pa_usec_t timingAskedAt_ = 0;
     std::uint64_t underruns_ = 0;

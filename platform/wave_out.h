@@ -110,7 +110,10 @@ public:
     virtual WaveResult UnprepareHeader(WaveOutHandle handle, WaveHeader& header) = 0;
     // Queues a prepared buffer behind the ones written before; returns at once.
     // The buffer comes back with one Done notification once its last frame has
-    // played, or when Reset returns it.
+    // played, or when Reset returns it. Where the queued buffers hold less
+    // than the device keeps (early_return.h), a buffer with a later one
+    // queued behind it comes back early by the difference, as a driver
+    // hands back what it has taken over; the last one always plays first.
     virtual WaveResult Write(WaveOutHandle handle, WaveHeader& header) = 0;
     // While paused no frame plays and no buffer is returned; writes still queue.
     virtual WaveResult Pause(WaveOutHandle handle) = 0;

@@ -168,9 +168,12 @@ protected:
                            const std::function<std::chrono::microseconds(int)>& delay, Frames& want,
                            Frames& got);
 
-    // One fill takes longer than the whole ring plays; with `onlyThatGap`
-    // the sink must have exactly one gap, otherwise any silent gaps.
-    void PlayWithOneLateFill(bool onlyThatGap);
+    // What the sink may hold around a late fill: exactly one gap, any
+    // silent gaps, or the sound without a gap.
+    enum class Heard { OneGap, SilentGaps, Seamless };
+
+    // Half a second of sound, the sixth fill `lateMs` late.
+    void PlayWithOneLateFill(int lateMs, Heard heard);
 
     EngineState state{.Random = UniformRandom(7)};
     bool loop = false;
@@ -389,15 +392,17 @@ void Playback::PlayWithSlowFills(double seconds,
 
 // Half a second of sound: the device runs dry at the late fill and must start
 // again with the next buffer.
-void Playback::PlayWithOneLateFill(bool onlyThatGap) {
+void Playback::PlayWithOneLateFill(int lateMs, Heard heard) {
     Frames want;
     Frames got;
     PlayWithSlowFills(
-        0.5, [](int n) { return std::chrono::microseconds(n == 6 ? 400'000 : 0); }, want, got);
+        0.5, [lateMs](int n) { return std::chrono::milliseconds(n == 6 ? lateMs : 0); }, want, got);
     if (HasFatalFailure()) {
         return;
     }
-    if (onlyThatGap) {
+    if (heard == Heard::Seamless) {
+        EXPECT_TRUE(got == want) << "the sound has a gap or differs";
+    } else if (heard == Heard::OneGap) {
         std::size_t gap = 0;
         std::size_t replayed = 0;
         EXPECT_TRUE(PrefixWithOneGap(want, got, 0, gap, replayed)) << "frames lost or changed";
@@ -411,7 +416,7 @@ void Playback::PlayWithOneLateFill(bool onlyThatGap) {
 }
 
 TEST_P(Playback, AnOwnerTooLateForTheDeviceCausesAGapButTheStreamGoesOn) {
-    PlayWithOneLateFill(true);
+    PlayWithOneLateFill(400, Heard::OneGap);
 }
 
 // The whole ring (2 x 256 frames, 23 ms) is shorter than the period a device
@@ -421,7 +426,16 @@ TEST_P(Playback, AnOwnerTooLateForTheDeviceCausesAGapButTheStreamGoesOn) {
 TEST_P(Playback, AShortRingThatRanDryStartsAgain) {
     out->SetNumBuffers(2);
     out->SetBufferSize(1024);
-    PlayWithOneLateFill(false);
+    PlayWithOneLateFill(400, Heard::SilentGaps);
+}
+
+// The same ring with one fill 15 ms late: longer than the rest of the ring
+// plays, but the device holds sound of its own beyond so short a ring, as a
+// driver does, and the owner's wake-up is not heard.
+TEST_P(Playback, AShortRingRidesOutAFillLaterThanTheRingLasts) {
+    out->SetNumBuffers(2);
+    out->SetBufferSize(1024);
+    PlayWithOneLateFill(15, Heard::Seamless);
 }
 
 // An owner late for about every other buffer of a short ring (2 x 256
