@@ -395,6 +395,15 @@ WaveResult AlsaWaveOut::Stream::Execute(Cmd cmd) {
             return wave_result::StillPlaying;
         }
     }
+        // Every buffer came back, yet the device may still run: through a
+        // sound server under load its delay can count the last few frames
+        // as played before the server has taken them, and a drop would cut
+        // them off. Playing out what is left loses none and takes no longer
+        // than those frames. (After a reset the device no longer runs.)
+        if (snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING) {
+            snd_pcm_nonblock(pcm_, 0); // without blocking a drain returns at once
+            snd_pcm_drain(pcm_);
+        }
         snd_pcm_drop(pcm_);
         snd_pcm_close(pcm_);
         pcm_ = nullptr;
