@@ -15,12 +15,12 @@ namespace orvane {
 // buffers without blocking (poll on the device plus an eventfd for the
 // client's commands), returns a buffer once its last frame has played (frames
 // written minus the device delay; early with a short ring, see
-// WaveOutService::Write, unless the device cannot pause), pauses with the device's pause or, where
-// the device has none, by dropping and writing the unplayed frames again, and
-// recovers from underruns. The device's period is an eighth of its buffer but
-// never longer than the stream's first buffer, so that a device that ran dry
-// starts again with any one buffer. ALSA's own error printing is kept off
-// stderr.
+// WaveOutService::Write, unless the device cannot pause), pauses with the
+// device's pause or, where the device has none, by dropping and writing the
+// unplayed frames again, and recovers from underruns. The device's period is
+// an eighth of its buffer but never longer than the stream's first buffer, so
+// that a device that ran dry starts again with any one buffer. ALSA's own
+// error printing is kept off stderr.
 //
 // Devices: id 0 is "default" (the system's default output); the other usable
 // outputs found by ALSA's device hints follow; "null" is never listed.

@@ -287,10 +287,11 @@ WaveResult PulseWaveOut::Stream::Stats(StreamStats& stats) {
 // The server's buffering for a client that keeps up to maxQueued_ bytes
 // queued in buffers of up to maxBuffer_ bytes (the server holds the buffers
 // that came back early too). With the latency adjusted, the server's sink
-// holds (tlength - 2 minreq) / 2: an eighth of what is held, so that a refill has most of the
-// ring's time to arrive (a quarter already let a busy machine run a 2-buffer ring dry). It asks for
-// data once per buffer (minreq), not more often. A single frame starts playback, also again after
-// the stream ran dry, so that a short tone plays.
+// holds (tlength - 2 minreq) / 2: an eighth of what is held, so that a
+// refill has most of the ring's time to arrive (a quarter already let a
+// busy machine run a 2-buffer ring dry). It asks for data once per buffer
+// (minreq), not more often. A single frame starts playback, also again
+// after the stream ran dry, so that a short tone plays.
 pa_buffer_attr PulseWaveOut::Stream::BufferAttr() const {
     const std::uint32_t frame = format_.blockAlign;
     const std::uint64_t held = maxQueued_ + EarlyFrames() * frame;
@@ -352,16 +353,14 @@ void PulseWaveOut::Stream::ArmTimer() {
         return;
     }
     const std::uint64_t played = Played();
-    std::uint64_t end = HeadDueAt();
     // The client refills a buffer as soon as it comes back, so a later one
-    // is usually queued by the time the head may come back early.
+    // is usually queued by the time the head may come back early: wait for
+    // that moment first.
     const std::uint64_t earliest = ReturnDueAt(queue_[head_].endFrame, EarlyFrames(), true);
-    if (played < earliest) {
-        end = earliest;
-    }
-    armedFor_ = end;
-    pa_usec_t wait = end > played ? (end - played) * 1'000'000u / format_.samplesPerSec + 200 : 0;
-    if (dryValid_ && dryFrames_ >= end && played < end) {
+    const std::uint64_t due = played < earliest ? earliest : HeadDueAt();
+    armedFor_ = due;
+    pa_usec_t wait = due > played ? (due - played) * 1'000'000u / format_.samplesPerSec + 200 : 0;
+    if (dryValid_ && dryFrames_ >= due && played < due) {
         const pa_usec_t now = pa_rtclock_now();
         wait = std::min(wait, dryHeardAt_ > now ? dryHeardAt_ - now + 200 : 0);
     }

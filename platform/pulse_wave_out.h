@@ -16,9 +16,10 @@ namespace orvane {
 // PipeWire's PulseAudio service). Every open stream has its own connection on
 // a threaded main loop: a buffer is handed to the server as soon as it is
 // written, and comes back once the server's clock says its last frame has
-// played (early with a short ring, see WaveOutService::Write). Pause corks the stream; reset
-// flushes it. No call made by the client waits for the server longer than the patience (about a
-// second): a server that does not answer is given up on this side only, and the stream fails with
+// played (early with a short ring, see WaveOutService::Write). Pause corks
+// the stream; reset flushes it. No call made by the client waits for the
+// server longer than the patience (about a second): a server that does not
+// answer is given up on this side only, and the stream fails with
 // kServerNoAnswer.
 //
 // Devices: id 0 is the server's default output (whatever it is when

@@ -390,8 +390,8 @@ void Playback::PlayWithSlowFills(double seconds,
     got = Sounding(ToFrames(Server().Captured()));
 }
 
-// Half a second of sound: the device runs dry at the late fill and must start
-// again with the next buffer.
+// A device that runs dry at the late fill must start again with the next
+// buffer.
 void Playback::PlayWithOneLateFill(int lateMs, Heard heard) {
     Frames want;
     Frames got;
