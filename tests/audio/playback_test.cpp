@@ -438,19 +438,21 @@ TEST_P(Playback, AShortRingRidesOutAFillLaterThanTheRingLasts) {
     PlayWithOneLateFill(15, Heard::Seamless);
 }
 
-// An owner late for about every other buffer of a short ring (2 x 256
-// frames, 12 ms): the device runs dry over and over and each time reports it
-// (through the sound server's ALSA plugin about once a buffer), and is
-// started again. Each run-dry is a silent gap; every frame is still heard
-// once and in order: none lost at a recovery, none played twice.
+// An owner late for most buffers of a short ring (2 x 256 frames, 12 ms):
+// the device runs dry over and over and each time reports it (through the
+// sound server's ALSA plugin about once a buffer), and is started again.
+// Each run-dry is a silent gap; every frame is still heard once and in
+// order: none lost at a recovery, none played twice.
 TEST_P(Playback, AnOwnerLateOverAndOverGetsGapsButNoFrameLostOrRepeated) {
     out->SetNumBuffers(2);
     out->SetBufferSize(1024);
     Frames want;
     Frames got;
-    // 0 to 24 ms before each fill, spread evenly over the fills.
+    // 0 to 48 ms before each fill, spread evenly over the fills: twice as
+    // long as a buffer plays on average, so the owner keeps falling behind
+    // however much sound the device holds of its own.
     PlayWithSlowFills(
-        1.0, [](int n) { return std::chrono::microseconds((n * 7919) % 24000); }, want, got);
+        1.0, [](int n) { return std::chrono::microseconds((n * 7919) % 48000); }, want, got);
     if (HasFatalFailure()) {
         return;
     }
