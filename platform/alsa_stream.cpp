@@ -2,6 +2,7 @@
 // a command to the device thread (alsa_stream_thread.cpp).
 #include "platform/alsa_stream.h"
 
+#include "platform/planted_race.h"
 #include "platform/wave_header_state.h"
 
 #include <algorithm>
@@ -65,6 +66,7 @@ void AlsaWaveOut::Stream::EndSilently() {
 }
 
 WaveResult AlsaWaveOut::Stream::Write(WaveHeader& header) {
+    planted_race::OnClientThread();
     std::lock_guard lock(mutex_);
     if (abandoned_) {
         return wave_result::NoResponse;
@@ -158,6 +160,7 @@ void AlsaWaveOut::Stream::Notify(WaveMessage message, WaveHeader* header) {
     if (!silent_) {
         target_.WaveNotify(message, Handle(), header);
     }
+    planted_race::OnStreamThread();
 }
 
 // Gives the stream up (mutex_ held): the device thread never returns a

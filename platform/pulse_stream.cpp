@@ -1,5 +1,6 @@
 #include "platform/pulse_stream.h"
 
+#include "platform/planted_race.h"
 #include "platform/wave_header_state.h"
 
 #include <algorithm>
@@ -122,6 +123,7 @@ WaveResult PulseWaveOut::Stream::Open() {
 }
 
 WaveResult PulseWaveOut::Stream::Write(WaveHeader& header) {
+    planted_race::OnClientThread();
     PulseConnection::LoopLock lock(*connection_);
     if (!open_) {
         return wave_result::InvalidHandle;
@@ -296,6 +298,7 @@ pa_buffer_attr PulseWaveOut::Stream::BufferAttr() const {
 
 void PulseWaveOut::Stream::Notify(WaveMessage message, WaveHeader* header) {
     target_.WaveNotify(message, Handle(), header);
+    planted_race::OnStreamThread();
 }
 
 // The server is gone or does not answer: every queued buffer comes back
