@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <string>
@@ -398,13 +399,10 @@ void AtomicFile::Commit() {
     if (fd_ < 0)
         throw FileError(WriteErrorText(EBADF));
     if (way_ == Way::InPlace) {
-        try {
-            CopyIntoPlace();
-        } catch (...) {
-            Discard();
-            throw;
-        }
-        Discard(); // the temporary file has served
+        // The temporary file goes whether the copy succeeds or fails.
+        const std::unique_ptr<AtomicFile, void (*)(AtomicFile*)> discard(
+            this, [](AtomicFile* file) { file->Discard(); });
+        CopyIntoPlace();
         return;
     }
     // The data must be on disk before the name moves, or a crash could leave an

@@ -31,7 +31,8 @@ namespace orvane {
 //   copied over the old content. A failure or cancel before that, a full disk
 //   included, leaves the old file as it was; a crash during the copy itself
 //   leaves it partly new.
-// Errors raise FileError with the system's reason.
+// Errors raise FileError with the system's reason, FileInterrupted where a
+// signal interrupted a wait and Options::stopRequested asked to stop.
 class AtomicFile {
 public:
     struct Options {

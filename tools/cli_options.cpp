@@ -164,11 +164,11 @@ OUT.wav's folder that replaces OUT.wav once complete, so a failure, Ctrl+C or
 a crash leaves an earlier OUT.wav as it was. A file with further hard links,
 or in a folder you may not write, is written in place instead, so that its
 links and its folder stay as they are: the whole new file is first prepared
-(beside it, or in TMPDIR when the folder is not writable), room for it is
-reserved, and only then is it copied over the old one. A failure or Ctrl+C
-before the copy, a full disk included, leaves the file unchanged; a crash
-during the copy leaves it partly new. A named pipe or a device is written
-directly, as it is rendered.
+(beside it, or in TMPDIR when the folder is not writable; that place needs
+room for all of it), room for it is reserved in the file, and only then is it
+copied over the old one. A failure or Ctrl+C before the copy, a full disk
+included, leaves the file unchanged; a crash during the copy leaves it partly
+new. A named pipe or a device is written directly, as it is rendered.
 
 Exit codes: 0 done, 1 internal fault, 2 usage, 3 bad input (preset file,
 duration), 4 run preparation failed, 5 write failure, 6 audio output failure

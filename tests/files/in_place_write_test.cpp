@@ -90,12 +90,17 @@ void PrepareTarget(Place place, const std::filesystem::path& target) {
     }
 }
 
+// A 16 KiB file to be written in place for the reason of the case.
 class InPlace : public ::testing::TestWithParam<Place> {
 protected:
+    void SetUp() override {
+        WriteBytes(target, old);
+        PrepareTarget(GetParam(), target);
+    }
     bool AsNobody() const { return GetParam() == Place::UnwritableFolder; }
-    // The old bytes under every name of the file.
-    void ExpectUnchanged(const TempFolder& folder, const std::vector<std::uint8_t>& old) {
-        EXPECT_EQ(ReadBytes(folder / "tone.wav"), old);
+    // The old bytes under every name of the file, and nothing else.
+    void ExpectUnchanged() {
+        EXPECT_EQ(ReadBytes(target), old);
         if (GetParam() == Place::HardLinked) {
             EXPECT_EQ(ReadBytes(folder / "link.wav"), old);
             EXPECT_EQ(Sorted(folder.Entries()), (std::vector<std::string>{"link.wav", "tone.wav"}));
@@ -103,6 +108,10 @@ protected:
             EXPECT_EQ(folder.Entries(), std::vector<std::string>{"tone.wav"});
         }
     }
+
+    TempFolder folder;
+    const std::filesystem::path target = folder / "tone.wav";
+    const std::vector<std::uint8_t> old = Pattern(16 * KiB, 1);
 };
 
 INSTANTIATE_TEST_SUITE_P(Places, InPlace,
@@ -112,12 +121,6 @@ INSTANTIATE_TEST_SUITE_P(Places, InPlace,
 // The new content is larger than the file size limit: the write fails while
 // the new content is prepared, not halfway through the old file.
 TEST_P(InPlace, AFileSizeLimitStopsTheWriteBeforeTheOldFileChanges) {
-    TempFolder folder;
-    const auto target = folder / "tone.wav";
-    const auto old = Pattern(16 * KiB, 1);
-    WriteBytes(target, old);
-    PrepareTarget(GetParam(), target);
-
     const int outcome = InChild(false, [&] {
         ::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead
         const struct rlimit limit { 64 * KiB, 64 * KiB };
@@ -127,17 +130,11 @@ TEST_P(InPlace, AFileSizeLimitStopsTheWriteBeforeTheOldFileChanges) {
 
     ASSERT_TRUE(WIFEXITED(outcome));
     EXPECT_EQ(kRefusedFor, WEXITSTATUS(outcome)) << "0 written, 2 another error, 3 not in place";
-    ExpectUnchanged(folder, old);
+    ExpectUnchanged();
 }
 
 // An error or a cancel before Commit: the new content goes, the old stays.
 TEST_P(InPlace, AnUnfinishedWriteLeavesTheOldFile) {
-    TempFolder folder;
-    const auto target = folder / "tone.wav";
-    const auto old = Pattern(16 * KiB, 1);
-    WriteBytes(target, old);
-    PrepareTarget(GetParam(), target);
-
     const int status = InChild(AsNobody(), [&] {
         AtomicFile file(target);
         if (file.WayChosen() != AtomicFile::Way::InPlace)
@@ -149,7 +146,7 @@ TEST_P(InPlace, AnUnfinishedWriteLeavesTheOldFile) {
 
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(kWritten, WEXITSTATUS(status));
-    ExpectUnchanged(folder, old);
+    ExpectUnchanged();
 }
 
 struct FullDiskCase {

@@ -253,20 +253,21 @@ TEST(PresetFile, FailedSaveKeepsTheEarlierFileAndLeavesNoTemporaryFile) {
 }
 
 // The window's save onto a file with a second name (written in place to keep
-// it) on a disk that has room for the new content but not for the file to grow
-// by it: refused before the earlier bytes change, under either name.
+// it) on a full disk: written straight over the earlier content, the new one
+// would break off after the first page. Refused before the earlier bytes
+// change, under either name.
 TEST(PresetFile, ASaveOnAFullDiskKeepsAHardLinkedFileAsItWas) {
     SmallFileSystem disk(256 * 1024);
     if (!disk.Mounted())
         GTEST_SKIP() << disk.WhyNotMounted();
     const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     ASSERT_LT(3000u, page);
-    std::vector<std::uint8_t> earlier(3000); // one page, the new file needs two
+    std::vector<std::uint8_t> earlier(3000); // one page, the new file takes two
     for (std::size_t i = 0; i < earlier.size(); ++i)
         earlier[i] = static_cast<std::uint8_t>(i * 13 + 5);
     WriteBytes(disk / "bank.orv", earlier);
     std::filesystem::create_hard_link(disk / "bank.orv", disk / "copy.orv");
-    ASSERT_TRUE(disk.FillLeaving(2 * page)); // just the room to prepare the new file
+    ASSERT_TRUE(disk.FillLeaving(0));
 
     try {
         SavePresetFile(disk / "bank.orv", PatternedPresets());

@@ -24,7 +24,8 @@ public:
             mounted_ = true;
         else
             whyNot_ = std::string("cannot mount a small tmpfs to fill (") + std::strerror(errno) +
-                      "); run as root to test a full disk";
+                      "); a full disk is tested only where mounting is allowed "
+                      "(root with CAP_SYS_ADMIN)";
     }
     ~SmallFileSystem() {
         if (mounted_)

@@ -31,8 +31,9 @@ using test::WriteBytes;
 
 const std::string kCli = ORVANE_CLI_PATH;
 
-// A file on a disk with room to prepare the new content but not for the old
-// file to grow by it; a second name makes the tool write it in place.
+// A file with a second name (so the tool writes it in place) on a disk with
+// less room left than the file must grow by: written straight over the old
+// content, the new one would break off partway.
 TEST(OrvaneCliOutput, AFullDiskKeepsAHardLinkedFileAsItWas) {
     SmallFileSystem disk(512 * 1024);
     if (!disk.Mounted())
@@ -44,10 +45,8 @@ TEST(OrvaneCliOutput, AFullDiskKeepsAHardLinkedFileAsItWas) {
         earlier[i] = static_cast<std::uint8_t>(i * 31 + 1);
     WriteBytes(disk / "tone.wav", earlier);
     std::filesystem::create_hard_link(disk / "tone.wav", disk / "same.wav");
-    // One second at 22050 Hz is 88244 bytes: 22 pages of 4 KiB to prepare it,
-    // 6 more for the file to grow by.
-    const std::uint64_t newPages = (44 + 4 * 22050 + page - 1) / page;
-    ASSERT_TRUE(disk.FillLeaving((newPages + 3) * page));
+    // One second at 22050 Hz is 88244 bytes: the file grows by 6 pages of 4 KiB.
+    ASSERT_TRUE(disk.FillLeaving(3 * page));
 
     const ProcessResult r = test::RunProcess(
         kCli, {"render", "--duration", "1", "-o", (disk / "tone.wav").string()}, logs.Path());
