@@ -1,6 +1,7 @@
 #include "files/atomic_file.h"
 
 #include "files/file_error.h"
+#include "files/in_place_write.h"
 
 #include <array>
 #include <atomic>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <pthread.h>
 #include <string>
@@ -29,6 +31,14 @@ std::string CreateErrorText(const std::filesystem::path& target, int err) {
 
 std::string WriteErrorText(const std::filesystem::path& target, int err) {
     return "Cannot write file \"" + target.string() + "\". " + std::strerror(err);
+}
+
+// The temporary folder for the new content of a file whose own folder is not
+// writable: TMPDIR, else /tmp.
+std::filesystem::path TemporaryFolder() {
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::temp_directory_path(ec);
+    return ec ? std::filesystem::path("/tmp") : folder;
 }
 
 // The signals that end the program wait while a temporary name exists only
@@ -96,7 +106,12 @@ void WatchEndingSignals() {
         gPreviousActions[i] = current;
         struct sigaction action {};
         action.sa_sigaction = RemoveTemporariesOnSignal;
-        action.sa_flags = SA_SIGINFO | SA_RESTART;
+        // A handler of the program's own that interrupts blocking calls (to
+        // stop waiting for a pipe's reader) keeps doing so.
+        const bool ownHandler = (current.sa_flags & SA_SIGINFO) ||
+                                (current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN);
+        action.sa_flags =
+            SA_SIGINFO | (ownHandler && !(current.sa_flags & SA_RESTART) ? 0 : SA_RESTART);
         sigemptyset(&action.sa_mask);
         for (int s : kEndingSignals)
             sigaddset(&action.sa_mask, s);
@@ -168,13 +183,23 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
 
 AtomicFile::AtomicFile(std::filesystem::path target) : AtomicFile(std::move(target), Options{}) {}
 
-AtomicFile::AtomicFile(std::filesystem::path target, Options options) : shown_(std::move(target)) {
+AtomicFile::AtomicFile(std::filesystem::path target, Options options)
+    : shown_(std::move(target)), options_(std::move(options)) {
+    try {
+        Open();
+    } catch (...) {
+        Discard(); // the destructor does not run for a constructor that throws
+        throw;
+    }
+}
+
+void AtomicFile::Open() {
     struct stat st {};
     if (::stat(shown_.c_str(), &st) != 0) {
         if (errno != ENOENT)
             throw FileError(CreateErrorText(shown_, errno));
         target_ = FollowLinks(shown_, shown_);
-        OpenReplacement(nullptr, options);
+        OpenReplacement(nullptr);
         return;
     }
     if (S_ISDIR(st.st_mode))
@@ -184,14 +209,14 @@ AtomicFile::AtomicFile(std::filesystem::path target, Options options) : shown_(s
         // to, as a plain write does.
         target_ = shown_;
         way_ = Way::Direct;
-        OpenInPlace(O_WRONLY | O_TRUNC);
+        fd_ = OpenTarget(O_WRONLY | O_TRUNC);
         return;
     }
     target_ = FollowLinks(shown_, shown_);
-    OpenReplacement(&st, options);
+    OpenReplacement(&st);
 }
 
-void AtomicFile::OpenReplacement(const struct stat* existing, const Options& options) {
+void AtomicFile::OpenReplacement(const struct stat* existing) {
     const std::filesystem::path folder = FolderOf(target_);
     if (existing) {
         // Refused where a shell's redirection would be, and for root too when
@@ -202,47 +227,52 @@ void AtomicFile::OpenReplacement(const struct stat* existing, const Options& opt
             throw FileError("Cannot write file \"" + shown_.string() + "\". The file is " +
                             ((existing->st_mode & 0222) == 0 ? "read-only." : "not writable."));
         // Replacing the file would split its hard links, and a folder we may
-        // not write cannot take a new file: overwrite it in place. That is no
-        // longer atomic (a failure leaves it partly new), but it is what the
-        // user asked for and nothing else of theirs changes.
-        if (existing->st_nlink > 1 ||
-            ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
-            way_ = Way::InPlace;
-            OpenInPlace(O_WRONLY);
+        // not write cannot take a new file: overwrite it in place, once the new
+        // content is ready elsewhere.
+        const bool folderWritable =
+            ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+        if (existing->st_nlink > 1 || !folderWritable) {
+            OpenInPlace(folderWritable ? folder : TemporaryFolder());
             return;
         }
     }
-    if (!options.namedTemporary) {
-        fd_ = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-        if (fd_ < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
-            throw FileError(CreateErrorText(shown_, errno));
-        way_ = Way::Unnamed;
-    }
-    if (fd_ < 0)
-        OpenNamedTemporary(folder);
+    OpenTemporary(folder);
+    way_ = temp_.empty() ? Way::Unnamed : Way::Named;
     if (existing) {
         // Another user's file whose owner cannot be kept: overwrite it in place
-        // (not atomic, as above) rather than hand it over to us.
+        // rather than hand it over to us; the temporary file holds the new
+        // content until then.
         const bool ownerChanges =
             existing->st_uid != ::geteuid() || existing->st_gid != ::getegid();
         if (ownerChanges && ::fchown(fd_, existing->st_uid, existing->st_gid) != 0) {
-            Discard();
             way_ = Way::InPlace;
-            OpenInPlace(O_WRONLY);
+            targetFd_ = OpenTarget(O_WRONLY);
             return;
         }
         ::fchmod(fd_, existing->st_mode & 07777); // after fchown, which clears set-id bits
     }
 }
 
+// An unnamed file in folder where the file system has them, else a named one.
+// Opened for reading too: an in-place write copies it back.
+void AtomicFile::OpenTemporary(const std::filesystem::path& folder) {
+    if (!options_.namedTemporary) {
+        fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (fd_ >= 0)
+            return;
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+            throw FileError(TemporaryErrorText(errno));
+    }
+    OpenNamedTemporary(folder);
+}
+
 void AtomicFile::OpenNamedTemporary(const std::filesystem::path& folder) {
-    way_ = Way::Named;
     WatchEndingSignals();
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::filesystem::path candidate = folder / ShortTemporaryName();
         EndingSignalsHeld held;
         // 0666 less the umask: the same permissions a directly created file gets.
-        const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             RegisterTemporary(candidate);
             fd_ = fd;
@@ -250,15 +280,48 @@ void AtomicFile::OpenNamedTemporary(const std::filesystem::path& folder) {
             return;
         }
         if (errno != EEXIST)
-            throw FileError(CreateErrorText(shown_, errno));
+            throw FileError(TemporaryErrorText(errno));
     }
-    throw FileError(CreateErrorText(shown_, EEXIST));
+    throw FileError(TemporaryErrorText(EEXIST));
 }
 
-void AtomicFile::OpenInPlace(int flags) {
-    fd_ = ::open(target_.c_str(), flags | O_CLOEXEC);
-    if (fd_ < 0)
-        throw FileError(CreateErrorText(shown_, errno));
+void AtomicFile::OpenInPlace(const std::filesystem::path& stagingFolder) {
+    way_ = Way::InPlace;
+    // Opened now (nothing changes yet) so that a refusal comes before the work.
+    targetFd_ = OpenTarget(O_WRONLY);
+    if (stagingFolder != FolderOf(target_))
+        stagedElsewhere_ = stagingFolder;
+    OpenTemporary(stagingFolder);
+}
+
+int AtomicFile::OpenTarget(int flags) {
+    // A named pipe waits here for its reader, which may never come.
+    if (way_ == Way::Direct && StopRequested())
+        throw FileInterrupted(CreateErrorText(shown_, EINTR));
+    for (;;) {
+        const int fd = ::open(target_.c_str(), flags | O_CLOEXEC);
+        if (fd >= 0)
+            return fd;
+        if (errno != EINTR)
+            throw FileError(CreateErrorText(shown_, errno));
+        if (StopRequested())
+            throw FileInterrupted(CreateErrorText(shown_, EINTR));
+    }
+}
+
+std::string AtomicFile::TemporaryErrorText(int err) const {
+    if (stagedElsewhere_.empty())
+        return CreateErrorText(shown_, err);
+    return "Cannot write file \"" + shown_.string() +
+           "\": its new content cannot be prepared in the temporary folder \"" +
+           stagedElsewhere_.string() + "\". " + std::strerror(err);
+}
+
+std::string AtomicFile::WriteErrorText(int err) const {
+    if (stagedElsewhere_.empty())
+        return orvane::WriteErrorText(shown_, err);
+    return "Cannot write file \"" + shown_.string() + "\" (its new content is prepared in \"" +
+           stagedElsewhere_.string() + "\" first). " + std::strerror(err);
 }
 
 AtomicFile::~AtomicFile() {
@@ -267,18 +330,24 @@ AtomicFile::~AtomicFile() {
 
 void AtomicFile::Write(const void* data, std::size_t size) {
     if (fd_ < 0)
-        throw FileError(WriteErrorText(shown_, EBADF));
+        throw FileError(WriteErrorText(EBADF));
     const auto* p = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t n = ::write(fd_, p, size);
         if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            throw FileError(WriteErrorText(shown_, errno));
+            if (errno != EINTR)
+                throw FileError(WriteErrorText(errno));
+            if (StopRequested())
+                throw FileInterrupted(WriteErrorText(EINTR));
+            continue;
         }
         p += n;
         size -= static_cast<std::size_t>(n);
         written_ += static_cast<std::size_t>(n);
+        // A signal that comes once part of the data is in a pipe cuts the
+        // write short instead of failing it.
+        if (size > 0 && StopRequested())
+            throw FileInterrupted(WriteErrorText(EINTR));
     }
 }
 
@@ -307,15 +376,39 @@ void AtomicFile::LinkUnnamed() {
     }
 }
 
+// The new content is complete in the temporary file. Nothing of the target has
+// changed so far; only once the room for the new content is sure is it
+// copied over the old.
+void AtomicFile::CopyIntoPlace() {
+    const RoomCheck check =
+        options_.freeSpaceCheckOnly ? RoomCheck::FreeSpaceOnly : RoomCheck::Reserve;
+    if (const int err = ReserveRoomInPlace(targetFd_, written_, check))
+        throw FileError(orvane::WriteErrorText(shown_, err));
+    if (const int err = CopyContents(fd_, targetFd_, written_))
+        throw FileError(orvane::WriteErrorText(shown_, err));
+    if (::ftruncate(targetFd_, static_cast<off_t>(written_)) != 0 ||
+        (::fsync(targetFd_) != 0 && errno != EINVAL))
+        throw FileError(orvane::WriteErrorText(shown_, errno));
+    const int fd = targetFd_;
+    targetFd_ = -1;
+    if (::close(fd) != 0)
+        throw FileError(orvane::WriteErrorText(shown_, errno));
+}
+
 void AtomicFile::Commit() {
     if (fd_ < 0)
-        throw FileError(WriteErrorText(shown_, EBADF));
-    if (way_ == Way::InPlace && ::ftruncate(fd_, static_cast<off_t>(written_)) != 0)
-        throw FileError(WriteErrorText(shown_, errno));
+        throw FileError(WriteErrorText(EBADF));
+    if (way_ == Way::InPlace) {
+        // The temporary file goes whether the copy succeeds or fails.
+        const std::unique_ptr<AtomicFile, void (*)(AtomicFile*)> discard(
+            this, [](AtomicFile* file) { file->Discard(); });
+        CopyIntoPlace();
+        return;
+    }
     // The data must be on disk before the name moves, or a crash could leave an
     // empty file where the earlier one was. (Devices and pipes cannot sync.)
     if (::fsync(fd_) != 0 && errno != EINVAL && errno != EROFS)
-        throw FileError(WriteErrorText(shown_, errno));
+        throw FileError(WriteErrorText(errno));
     if (way_ == Way::Unnamed) {
         try {
             LinkUnnamed();
@@ -329,7 +422,7 @@ void AtomicFile::Commit() {
     if (::close(fd) != 0) {
         const int err = errno;
         Discard();
-        throw FileError(WriteErrorText(shown_, err));
+        throw FileError(WriteErrorText(err));
     }
     if (way_ == Way::Named) {
         if (std::rename(temp_.c_str(), target_.c_str()) != 0) {
@@ -343,9 +436,11 @@ void AtomicFile::Commit() {
 }
 
 void AtomicFile::Discard() noexcept {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+    for (int* fd : {&fd_, &targetFd_}) {
+        if (*fd >= 0) {
+            ::close(*fd);
+            *fd = -1;
+        }
     }
     if (!temp_.empty()) {
         ::unlink(temp_.c_str());

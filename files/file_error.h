@@ -13,4 +13,11 @@ public:
     using EngineError::EngineError;
 };
 
+// A blocking open or write (a named pipe without a reader, a full pipe) was
+// interrupted by a signal after which the program asked to stop.
+class FileInterrupted : public FileError {
+public:
+    using FileError::FileError;
+};
+
 } // namespace orvane

@@ -35,9 +35,10 @@ PresetFileBytes BuildPresetFile(const TMemPresets& presets);
 // are ignored. Reads nothing outside data.
 bool ParsePresetFile(std::span<const std::uint8_t> data, TMemPresets& presets);
 
-// Writes the preset file atomically: a temporary file in the same folder is
-// renamed over path only once it is complete, so a failed save keeps any earlier
-// file. Raises FileError.
+// Writes the preset file through AtomicFile: an earlier file at path changes
+// only once the new one is complete and can surely be written (replaced, or
+// overwritten in place where it has further hard links or its folder is not
+// writable), so a failed save keeps it as it was. Raises FileError.
 void SavePresetFile(const std::filesystem::path& path, const TMemPresets& presets);
 
 // Reads a preset file into the four memories (the data part of LoadSettings).

@@ -80,15 +80,19 @@ std::array<std::uint8_t, WaveFileHeaderSize> WaveFileHeader(std::uint32_t frames
 }
 
 WaveExportResult WriteWaveData(EngineState& state, const std::filesystem::path& path,
-                               const WaveProgressHook& progress) {
+                               const WaveProgressHook& progress,
+                               const WaveStopQuery& stopRequested) {
     const std::int32_t frames = state.PeriodSamples;
     CheckWaveFrameCount(frames);
 
     std::unique_ptr<AtomicFile> file;
     try {
-        file = std::make_unique<AtomicFile>(path);
+        file =
+            std::make_unique<AtomicFile>(path, AtomicFile::Options{.stopRequested = stopRequested});
         const auto header = WaveFileHeader(static_cast<std::uint32_t>(frames), state.SampleRate);
         file->Write(header.data(), header.size());
+    } catch (const FileInterrupted&) {
+        return WaveExportResult::Cancelled;
     } catch (const FileError& e) {
         throw WaveWriteError(e.what());
     }
@@ -98,10 +102,13 @@ WaveExportResult WriteWaveData(EngineState& state, const std::filesystem::path& 
     auto flush = [&] {
         try {
             file->Write(chunk.data(), used);
+        } catch (const FileInterrupted&) {
+            return false;
         } catch (const FileError& e) {
             throw WaveWriteError(e.what());
         }
         used = 0;
+        return true;
     };
 
     // Runs of frames up to the next progress frame or the end of the chunk,
@@ -133,10 +140,11 @@ WaveExportResult WriteWaveData(EngineState& state, const std::filesystem::path& 
                 return WaveExportResult::Cancelled; // the temporary file goes with file
             ++state.SampleCounter;
         }
-        if (used == chunk.size())
-            flush();
+        if (used == chunk.size() && !flush())
+            return WaveExportResult::Cancelled;
     }
-    flush();
+    if (!flush())
+        return WaveExportResult::Cancelled;
     try {
         file->Commit();
     } catch (const FileError& e) {

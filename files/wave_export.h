@@ -64,14 +64,20 @@ using WaveProgressHook = std::function<bool(int percent)>;
 
 enum class WaveExportResult { Completed, Cancelled };
 
+// Asked when a signal interrupts a blocking write (a named pipe without a
+// reader); true cancels the export.
+using WaveStopQuery = std::function<bool()>;
+
 // Writes one period of the prepared run (PrepareRun done) as a WAVE file: the
 // header for PeriodSamples frames, then PeriodSamples frames of MixFrame with
-// SampleCounter counting from 0. The data goes to a temporary file in the
-// target's folder that replaces path only when complete; on an error or a
-// cancel the temporary file is removed and an earlier file at path stays.
-// Raises WaveDurationError (before anything is written) or WaveWriteError
-// (WaveMixError when the mixing faulted).
+// SampleCounter counting from 0. An earlier file at path changes only once the
+// new one is complete (see AtomicFile: it is replaced, or for a file with
+// further hard links or in a folder that is not writable, overwritten once its
+// room is reserved); on an error or a cancel it stays as it was. A named pipe
+// or a device is written directly. Raises WaveDurationError (before anything
+// is written) or WaveWriteError (WaveMixError when the mixing faulted).
 WaveExportResult WriteWaveData(EngineState& state, const std::filesystem::path& path,
-                               const WaveProgressHook& progress = {});
+                               const WaveProgressHook& progress = {},
+                               const WaveStopQuery& stopRequested = {});
 
 } // namespace orvane

@@ -149,7 +149,8 @@ Without a preset file the start-up bank is used (three 1000 Hz sines).
   --memory K        memory preset 1..4 (default 1)
   --rate R          8000, 11025, 22050, 44100, 48000 or 96000 Hz (default 22050)
   --duration TEXT   the period in seconds, with "," or "." as decimal mark (default 1)
-  -o OUT.wav        the WAVE file; it replaces OUT.wav only once it is complete
+  -o OUT.wav        the WAVE file; an existing OUT.wav changes only once the new
+                    one is complete (see "Writing OUT.wav" below)
   --loop            play the period again and again until Ctrl+C
   --device N        index in the list of `orvane-cli devices` (default 0)
   --buffers N       2..4 output buffers (default 4)
@@ -157,6 +158,17 @@ Without a preset file the start-up bank is used (three 1000 Hz sines).
   --backend NAME    pulse (the sound server), alsa, or auto (default: the value of
                     ORVANE_AUDIO_BACKEND, else the sound server when it answers);
                     devices names the backend in its first line, "# backend: NAME"
+
+Writing OUT.wav: the new file is written to an unnamed temporary file in
+OUT.wav's folder that replaces OUT.wav once complete, so a failure, Ctrl+C or
+a crash leaves an earlier OUT.wav as it was. A file with further hard links,
+or in a folder you may not write, is written in place instead, so that its
+links and its folder stay as they are: the whole new file is first prepared
+(beside it, or in TMPDIR when the folder is not writable; that place needs
+room for all of it), room for it is reserved in the file, and only then is it
+copied over the old one. A failure or Ctrl+C before the copy, a full disk
+included, leaves the file unchanged; a crash during the copy leaves it partly
+new. A named pipe or a device is written directly, as it is rendered.
 
 Exit codes: 0 done, 1 internal fault, 2 usage, 3 bad input (preset file,
 duration), 4 run preparation failed, 5 write failure, 6 audio output failure

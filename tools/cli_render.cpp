@@ -73,11 +73,14 @@ int RunRender(const CliOptions& options, std::ostream& err, bool showProgress) {
     ProgressBar bar(err);
     WaveExportResult result{};
     try {
-        result = WriteWaveData(state, options.output, [&](int percent) {
-            if (showProgress)
-                bar.Show(percent);
-            return gInterrupted == 0;
-        });
+        result = WriteWaveData(
+            state, options.output,
+            [&](int percent) {
+                if (showProgress)
+                    bar.Show(percent);
+                return gInterrupted == 0;
+            },
+            [] { return gInterrupted != 0; }); // Ctrl+C while a pipe waits for its reader
     } catch (const WaveMixError& e) {
         if (showProgress)
             bar.Finish(false);

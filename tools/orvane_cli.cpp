@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
         case Command::Play:
             return RunPlay(options, argc, argv, std::cerr);
         case Command::Render: {
+            // Without SA_RESTART: Ctrl+C also ends a wait in a blocking open or
+            // write, such as a named pipe waiting for its reader.
             struct sigaction action {};
             action.sa_handler = OnInterrupt;
             sigemptyset(&action.sa_mask);

@@ -6,24 +6,23 @@
 
 #include "files/atomic_file.h"
 #include "files/file_error.h"
-#include "temp_folder.h"
+#include "tests/files/child_process.h"
+#include "tests/files/temp_folder.h"
 
 #include <csignal>
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace orvane {
 namespace {
 
+using test::InChild;
+using test::kNobody;
 using test::TempFolder;
-
-constexpr uid_t kNobody = 65534;
 
 std::string Text(const std::filesystem::path& path) {
     const auto bytes = test::ReadBytes(path);
@@ -45,21 +44,6 @@ void WriteWhole(const std::filesystem::path& target, const std::string& text,
     AtomicFile file(target, options);
     file.Write(text.data(), text.size());
     file.Commit();
-}
-
-// Runs `body` in a child process (as user nobody when we are root) and
-// returns how the child ended.
-template <class Body> int InChild(bool asNobody, Body body) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (asNobody && ::geteuid() == 0 &&
-            (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
-            ::_exit(90);
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return status;
 }
 
 // Both ways of replacing a regular file: the unnamed temporary file and the

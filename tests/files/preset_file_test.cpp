@@ -1,17 +1,21 @@
 #include "files/preset_file.h"
+#include "tests/files/small_file_system.h"
 #include "tests/files/temp_folder.h"
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace orvane {
 namespace {
 
 using test::ReadBytes;
+using test::SmallFileSystem;
 using test::TempFolder;
 using test::WriteBytes;
 
@@ -246,6 +250,41 @@ TEST(PresetFile, FailedSaveKeepsTheEarlierFileAndLeavesNoTemporaryFile) {
     } catch (const FileError& e) {
         EXPECT_NE(std::string(e.what()).find("Cannot create file"), std::string::npos) << e.what();
     }
+}
+
+// The window's save onto a file with a second name (written in place to keep
+// it) on a full disk: written straight over the earlier content, the new one
+// would break off after the first page. Refused before the earlier bytes
+// change, under either name.
+TEST(PresetFile, ASaveOnAFullDiskKeepsAHardLinkedFileAsItWas) {
+    SmallFileSystem disk(256 * 1024);
+    if (!disk.Mounted())
+        GTEST_SKIP() << disk.WhyNotMounted();
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    ASSERT_LT(3000u, page);
+    std::vector<std::uint8_t> earlier(3000); // one page, the new file takes two
+    for (std::size_t i = 0; i < earlier.size(); ++i)
+        earlier[i] = static_cast<std::uint8_t>(i * 13 + 5);
+    WriteBytes(disk / "bank.orv", earlier);
+    std::filesystem::create_hard_link(disk / "bank.orv", disk / "copy.orv");
+    ASSERT_TRUE(disk.FillLeaving(0));
+
+    try {
+        SavePresetFile(disk / "bank.orv", PatternedPresets());
+        ADD_FAILURE() << "saved without room";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find(std::strerror(ENOSPC)), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadBytes(disk / "bank.orv"), earlier);
+    EXPECT_EQ(ReadBytes(disk / "copy.orv"), earlier);
+    EXPECT_EQ(disk.Entries().size(), 3u) << "nothing left behind";
+
+    disk.Unfill();
+    SavePresetFile(disk / "bank.orv", PatternedPresets());
+    EXPECT_EQ(ReadBytes(disk / "copy.orv"), ReadBytes(disk / "bank.orv"));
+    TMemPresets loaded{};
+    LoadPresetFile(disk / "copy.orv", loaded);
+    EXPECT_TRUE(SameBytes(loaded, PatternedPresets()));
 }
 
 TEST(PresetFile, ParserRefusesEveryTruncationOfAGoodFile) {
