@@ -101,8 +101,12 @@ TEST(WindowLanguageOfWaveOut, EveryResultCodeHasAGermanText) {
 
 // --- Message boxes --------------------------------------------------------
 
-// A two-line message reads as two lines in the real box.
+// A two-line message reads as two lines in the real box: taller by a line
+// and narrower than the same words on one line.
 TEST(MessageBox, ALineBreakIsSeenAsOne) {
+    // Short enough that the box does not wrap it.
+    const QString first = QStringLiteral("Ausgabefehler:");
+    const QString second = QString::fromUtf8("Kein Gerät.");
     QSize oneLine, twoLines;
     for (QSize* size : {&oneLine, &twoLines}) {
         WhenShown<QMessageBox> user([size](QMessageBox* box) {
@@ -110,14 +114,13 @@ TEST(MessageBox, ALineBreakIsSeenAsOne) {
             *size = label ? label->size() : QSize();
             box->button(QMessageBox::Ok)->click();
         });
-        ShowMessage(nullptr, size == &oneLine ? QStringLiteral("Ausgabefehler im Audioadapter: ")
-                                              : QStringLiteral("Ausgabefehler im Audioadapter: "
-                                                               "\nThe audio stream is not open."));
+        ShowMessage(nullptr, first + (size == &oneLine ? u' ' : u'\n') + second);
         ASSERT_EQ(user.Runs(), 1);
     }
     const int lineHeight = QFontMetrics(QApplication::font()).lineSpacing();
     EXPECT_GE(twoLines.height(), oneLine.height() + lineHeight - 2)
         << oneLine.height() << " " << twoLines.height();
+    EXPECT_LT(twoLines.width(), oneLine.width()) << oneLine.width() << " " << twoLines.width();
 }
 
 // With a script in force nothing is shown: the message and the error display
