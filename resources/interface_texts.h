@@ -59,7 +59,7 @@ inline constexpr const char* WaveNameSignal = "Signal ";
 inline constexpr const char* WaveNameOscillators = " Oszillatoren ";
 inline constexpr const char* WaveNameSeconds = " Sekunden.wav";
 inline constexpr const char* OutputError =
-    "Ausgabefehler im Audioadapter: "; // then CR and the text
+    "Ausgabefehler im Audioadapter: "; // then a line break and the text
 
 // Messages and dialog texts
 inline constexpr const char* NoSoundCard = "Keine Soundkarte gefunden. Audioausgabe nicht möglich";
@@ -77,7 +77,7 @@ inline constexpr const char* CdFormatCaption = "Hinweis";
 inline constexpr const char* DoNotShowAgain = "Diese Meldung nicht wieder anzeigen.";
 inline constexpr const char* ChoiceNotKept =
     "Die Wahl „Diese Meldung nicht wieder anzeigen.“ konnte nicht gespeichert "
-    "werden:"; // then CR and the reason
+    "werden:"; // then a line break and the reason
 inline constexpr const char* Generating = "Ton wird erzeugt, bitte warten...";
 inline constexpr const char* Cancel = "Abbrechen";
 inline constexpr const char* SettingsCaption = "Soundkarteneinstellungen";

@@ -3,31 +3,20 @@
 // The application's general error display. Every handler runs inside Guarded:
 // an error raised in it abandons the handler and its text is shown in a message
 // box with OK. No exception ever leaves a handler into Qt's event loop.
-// Header-only so that the dialogs of every subsystem can use it.
+// Header-only so that the dialogs of every subsystem can use it; the boxes
+// themselves come from the message library (orvane_messages).
 
-#include "resources/interface_texts.h"
+#include "ui/show_message.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QKeySequence>
-#include <QMessageBox>
 #include <QString>
+#include <QWidget>
 #include <exception>
 #include <utility>
 
 namespace orvane {
-
-// The caption of the error display: the program's name.
-inline QString ErrorDisplayTitle() {
-    return QString::fromUtf8(texts::Product);
-}
-
-// Shows an error's text in a message box with an OK button (modal).
-inline void ShowErrorMessage(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, ErrorDisplayTitle(), text, QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("ErrorDisplay"));
-    box.exec();
-}
 
 // The text shown for an error that carries none of its own.
 inline QString UnknownErrorText() {

@@ -3,6 +3,7 @@
 #include "audio/AudioIO.h"
 #include "files/preset_file.h"
 #include "resources/interface_texts.h"
+#include "ui/chosen_path.h"
 #include "ui/generator_shared.h"
 #include "ui/generator_window.h"
 #include "ui/show_message.h"

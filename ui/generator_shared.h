@@ -3,7 +3,6 @@
 // Small helpers shared by the main window's source files.
 
 #include <QFile>
-#include <QFileDialog>
 #include <QLocale>
 #include <QString>
 #include <filesystem>
@@ -19,13 +18,6 @@ inline QString T(const char* text) {
 // The locale's decimal separator, as the number conversions take it.
 inline std::string DecimalSeparator() {
     return QLocale().decimalPoint().toStdString();
-}
-
-// The path chosen in a file dialog, or an empty text when it was cancelled.
-inline QString ChosenPath(QFileDialog* dialog) {
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-        return QString();
-    return dialog->selectedFiles().first();
 }
 
 // A file name as the file functions take it: in the file system's encoding.

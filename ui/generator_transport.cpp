@@ -46,7 +46,7 @@ void TGenerator::btnONClick() {
         const QString& error = FAudioOut1->ErrorMessage;
         ShowMessage(this, error == QLatin1String(kNoFilledBuffer)
                               ? T(texts::SignalTooShort)
-                              : T(texts::OutputError) + QChar(13) + error);
+                              : T(texts::OutputError) + u'\n' + error);
     }
     ui->btnOFF->setFocus();
 }
@@ -99,7 +99,7 @@ void TGenerator::AudioOut1Stop() {
     const bool wasStreaming = FStreamStarted;
     FStreamStarted = false;
     if (wasStreaming && !FAudioOut1->ErrorMessage.isEmpty())
-        ShowMessage(this, T(texts::OutputError) + QChar(13) + FAudioOut1->ErrorMessage);
+        ShowMessage(this, T(texts::OutputError) + u'\n' + FAudioOut1->ErrorMessage);
 }
 
 bool TGenerator::AudioOut1FillBuffer(std::uint8_t* buffer, std::int32_t& size) {

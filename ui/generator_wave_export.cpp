@@ -6,6 +6,7 @@
 #include "files/wave_export.h"
 #include "resources/interface_texts.h"
 #include "settings/settings_dialog.h"
+#include "ui/chosen_path.h"
 #include "ui/generator_shared.h"
 #include "ui/generator_window.h"
 #include "ui/opt_out_message.h"

@@ -65,6 +65,11 @@ TGenerator::TGenerator(WaveOutService& waveOut, EngineState& engine, TMemPresets
     ui->RemoveOscillator1->menuAction()->setShortcut(QKeySequence(Qt::Key_F3));
     // F1 opens the main window's help topic from any control.
     ui->Help2->setShortcutContext(Qt::WindowShortcut);
+    // A held key is one press: the key's repeats must not switch the tone off
+    // and on again (F5 here, Enter in keyPressEvent and on EIN itself, which
+    // as the default button takes Enter while it has the focus).
+    ui->OnOff1->setAutoRepeat(false);
+    ui->btnON->installEventFilter(this);
 
     ConnectHandlers();
     FormCreate();
@@ -190,10 +195,31 @@ void TGenerator::FormClose() {
     SettingsKey(key).WriteInt(setting::WaveDevice, ui->WaveDevice->currentIndex());
 }
 
+namespace {
+bool IsEnter(const QKeyEvent* event) {
+    return event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+}
+} // namespace
+
+bool TGenerator::eventFilter(QObject* watched, QEvent* event) {
+    // EIN with the focus: the repeats of a held Enter do not press it again.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (IsEnter(key) && key->isAutoRepeat())
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void TGenerator::keyPressEvent(QKeyEvent* event) {
     // Edits, check boxes and closed lists pass Enter on to the window: it
-    // presses the default button.
-    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // presses the default button. A held Enter presses it once: its repeats
+    // are swallowed here.
+    const bool enter = IsEnter(event);
+    if (enter && event->isAutoRepeat()) {
+        event->accept();
+        return;
+    }
     const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
     if (enter && modifiers == Qt::NoModifier && ui->centralwidget->isEnabled()) {
         // As on the platform, a button with the focus takes Enter itself.

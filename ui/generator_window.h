@@ -161,6 +161,7 @@ protected:
     void changeEvent(QEvent* event) override;     // FormActivate
     void closeEvent(QCloseEvent* event) override; // FormClose
     void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override; // EIN's held Enter
 
 private:
     void FormCreate();

@@ -1,6 +1,7 @@
 #include "ui/opt_out_message.h"
 
 #include "resources/interface_texts.h"
+#include "ui/dialog_script.h"
 #include "ui/show_message.h"
 
 #include <QAbstractButton>
@@ -30,6 +31,20 @@ int ModalResultOf(QDialogButtonBox::StandardButton button) {
     default:
         return modal_result::Cancel;
     }
+}
+
+// The button that Escape and the close box press: Cancel when the dialog has
+// one, otherwise No, otherwise OK.
+QDialogButtonBox::StandardButton CancelButton(QDialogButtonBox::StandardButtons buttons) {
+    for (auto button : {QDialogButtonBox::Cancel, QDialogButtonBox::No, QDialogButtonBox::Ok})
+        if (buttons.testFlag(button))
+            return button;
+    return QDialogButtonBox::NoButton;
+}
+
+int CancelResult(QDialogButtonBox::StandardButtons buttons) {
+    const auto button = CancelButton(buttons);
+    return button == QDialogButtonBox::NoButton ? modal_result::Cancel : ModalResultOf(button);
 }
 
 } // namespace
@@ -70,11 +85,9 @@ OptOutMessageBox::OptOutMessageBox(const QString& msg, const QString& caption,
 }
 
 void OptOutMessageBox::reject() {
-    for (auto button : {QDialogButtonBox::Cancel, QDialogButtonBox::No, QDialogButtonBox::Ok}) {
-        if (QPushButton* cancel = buttons_->button(button)) {
-            cancel->click();
-            return;
-        }
+    if (QPushButton* cancel = buttons_->button(CancelButton(buttons_->standardButtons()))) {
+        cancel->click();
+        return;
     }
     done(modal_result::Cancel);
 }
@@ -85,15 +98,25 @@ int OptOutMessageDlg(QWidget* parent, const QString& msg, const QString& caption
     if (key.Exists(valueName))
         return modal_result::None;
 
-    OptOutMessageBox box(msg, caption, buttons, parent);
-    const int result = box.exec();
-    if (box.DoNotShowAgain()->isChecked()) {
+    int result = modal_result::None;
+    bool doNotShowAgain = false;
+    if (DialogScript* script = DialogScript::Active()) {
+        // Unanswered, the question gets what Escape gives.
+        const auto answer = script->TakeQuestionAnswer(caption, msg);
+        result = answer ? answer->result : CancelResult(buttons);
+        doNotShowAgain = answer && answer->doNotShowAgain;
+    } else {
+        OptOutMessageBox box(msg, caption, buttons, parent);
+        result = box.exec();
+        doNotShowAgain = box.DoNotShowAgain()->isChecked();
+    }
+    if (doNotShowAgain) {
         try {
             SettingsKey(key).WriteInt(valueName, 1);
         } catch (const SettingsWriteError& error) {
             // Losing "don't ask again" must not cost the user what the dialog
             // was asked for: say so and let the caller go on.
-            ShowMessage(parent, QString::fromUtf8(texts::ChoiceNotKept) + QChar(13) +
+            ShowMessage(parent, QString::fromUtf8(texts::ChoiceNotKept) + u'\n' +
                                     QString::fromUtf8(error.what()));
         }
     }

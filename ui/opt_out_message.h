@@ -47,7 +47,8 @@ private:
 // button closed the dialog; the key is created when missing. Should the key
 // not take the value, the user is told that the choice could not be kept and
 // the result counts all the same. Returns the modal result (modal_result::Yes
-// for Yes), or modal_result::None when the dialog was not shown.
+// for Yes), or modal_result::None when the dialog was not shown. While a
+// DialogScript is in force, its next question answer stands in for the user.
 int OptOutMessageDlg(QWidget* parent, const QString& msg, const QString& caption,
                      const char* valueName, QDialogButtonBox::StandardButtons buttons,
                      const SettingsKey& key);

@@ -1,6 +1,8 @@
 #include "ui/show_message.h"
 
 #include "resources/interface_texts.h"
+#include "ui/dialog_script.h"
+#include "ui/window_language.h"
 
 #include <QMessageBox>
 
@@ -10,6 +12,19 @@ namespace {
 QString& TitleSetting() {
     static QString title = QString::fromUtf8(texts::Product);
     return title;
+}
+
+// An OK box, or its note in the dialog script when one is in force.
+void ShowOkBox(DialogScript::Kind kind, QMessageBox::Icon icon, const char* name, QWidget* parent,
+               const QString& title, const QString& text) {
+    const QString shown = InWindowLanguage(text);
+    if (DialogScript* script = DialogScript::Active()) {
+        script->NoteMessage(kind, title, shown, parent != nullptr);
+        return;
+    }
+    QMessageBox box(icon, title, shown, QMessageBox::Ok, parent);
+    box.setObjectName(QString::fromLatin1(name));
+    box.exec();
 }
 } // namespace
 
@@ -21,13 +36,21 @@ void SetApplicationTitle(const QString& title) {
     TitleSetting() = title;
 }
 
+QString ErrorDisplayTitle() {
+    return QString::fromUtf8(texts::Product);
+}
+
 void ShowMessage(QWidget* parent, const QString& text) {
     // A box over a window that is not shown yet would be placed by that
     // window's unset position, in a corner of the screen.
     QWidget* over = parent && parent->window()->isVisible() ? parent : nullptr;
-    QMessageBox box(QMessageBox::NoIcon, ApplicationTitle(), text, QMessageBox::Ok, over);
-    box.setObjectName(QStringLiteral("Message"));
-    box.exec();
+    ShowOkBox(DialogScript::Kind::Message, QMessageBox::NoIcon, "Message", over, ApplicationTitle(),
+              text);
+}
+
+void ShowErrorMessage(QWidget* parent, const QString& text) {
+    ShowOkBox(DialogScript::Kind::Error, QMessageBox::Critical, "ErrorDisplay", parent,
+              ErrorDisplayTitle(), text);
 }
 
 } // namespace orvane

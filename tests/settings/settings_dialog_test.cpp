@@ -1,12 +1,11 @@
 #include "settings_fixture.h"
+#include "ui/dialog_script.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 #include <optional>
 
 namespace orvane::test {
@@ -317,15 +316,15 @@ TEST_F(SettingsFixture, WriteFailureIsShownAndTheDialogStaysOpen) {
     emit dlg->cboFsList->activated(0);
     BlockKeyFile();
 
-    QString shown;
-    QTimer::singleShot(0, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            shown = box->text();
-            box->accept();
-        }
-    });
+    DialogScript dialogs;
     dlg->Button1->click();
 
+    // The error display, in German, naming the file.
+    ASSERT_EQ(dialogs.Messages().size(), 1);
+    const QString shown = dialogs.Messages()[0];
+    EXPECT_EQ(dialogs.Log()[0].kind, DialogScript::Kind::Error);
+    EXPECT_TRUE(shown.startsWith(QString::fromUtf8("Die Einstellungen können nicht in ")))
+        << shown.toStdString();
     EXPECT_TRUE(shown.contains(keyPath_)) << shown.toStdString();
     EXPECT_TRUE(dlg->isVisible());
     EXPECT_EQ(host_.enabledCalls, std::vector<bool>{false}); // the main window stays disabled

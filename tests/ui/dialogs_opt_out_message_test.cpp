@@ -1,6 +1,7 @@
 #include "resources/interface_texts.h"
 #include "settings/settings_key.h"
 #include "tests/ui/dialog_driver.h"
+#include "ui/dialog_script.h"
 #include "ui/opt_out_message.h"
 #include "ui/qt_translation.h"
 
@@ -162,8 +163,34 @@ TEST_F(OptOutMessage, AKeyThatCannotBeWrittenIsReportedAndTheAnswerStillCounts) 
     });
     EXPECT_EQ(Ask(), modal_result::Yes);
     EXPECT_EQ(reader.Runs(), 1);
-    EXPECT_TRUE(report.startsWith(QString::fromUtf8(texts::ChoiceNotKept))) << report.toStdString();
-    EXPECT_TRUE(report.contains(keyPath_)) << report.toStdString(); // and why
+    // Two lines: what was lost, then why, in German.
+    const QStringList lines = report.split(u'\n');
+    ASSERT_EQ(lines.size(), 2) << report.toStdString();
+    EXPECT_EQ(lines[0], QString::fromUtf8(texts::ChoiceNotKept));
+    EXPECT_TRUE(lines[1].startsWith(QString::fromUtf8("Die Einstellungen können nicht in ")))
+        << report.toStdString();
+    EXPECT_TRUE(lines[1].contains(keyPath_)) << report.toStdString();
+}
+
+// A dialog script answers in the user's place: the answer and its tick count
+// as a click would, and a question without an answer gets Escape's answer.
+TEST_F(OptOutMessage, AScriptAnswersInsteadOfTheDialog) {
+    DialogScript script;
+    script.AnswerNextQuestion(modal_result::Yes, true);
+    EXPECT_EQ(Ask(), modal_result::Yes);
+    EXPECT_TRUE(KeyFile().contains("CDformat=1"));
+    ASSERT_EQ(script.Log().size(), 1);
+    EXPECT_EQ(script.Log()[0].kind, DialogScript::Kind::Question);
+    EXPECT_EQ(script.Log()[0].title, QString("Hinweis"));
+    EXPECT_EQ(script.Log()[0].text, Question());
+    EXPECT_EQ(Ask(), modal_result::None); // kept: not asked again
+    EXPECT_EQ(script.Log().size(), 1);
+
+    QFile::remove(keyPath_);
+    EXPECT_EQ(Ask(), modal_result::No);
+    EXPECT_EQ(script.Unanswered(), QStringList{Question()});
+    EXPECT_FALSE(QFile::exists(keyPath_));
+    EXPECT_EQ(script.AnswersLeft(), 0);
 }
 
 } // namespace

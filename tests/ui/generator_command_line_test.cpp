@@ -1,10 +1,13 @@
 // The preset file named on the command line at start.
 #include "files/preset_file.h"
 #include "generator_test_support.h"
+#include "tests/ui/dialog_driver.h"
 #include "ui/command_line.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMessageBox>
+#include <QScreen>
 #include <cstdlib>
 
 namespace orvane::testing {
@@ -53,7 +56,7 @@ TEST_P(CommandLine, LoadsOnlyAnExistingFileContainingDotOrv) {
     StartedProgram program(2, {path, QStringLiteral("further.orv")});
     EXPECT_EQ(program.Find<QPushButton>("Mem1")->text(), c.loaded ? "Geladen" : "Speicher 1");
     EXPECT_EQ(MemoryName(MemPresets()[0]), c.loaded ? "Geladen" : "Speicher 1");
-    EXPECT_EQ(program.messages.Texts(),
+    EXPECT_EQ(program.dialogs.Messages(),
               c.wrongFormat ? QStringList({"Wrong file format"}) : QStringList());
 }
 
@@ -72,7 +75,8 @@ INSTANTIATE_TEST_SUITE_P(Rule, CommandLine,
                          });
 
 // The start-up message comes before the main window is shown: it stands in
-// the middle of the screen, captioned with the program's name alone.
+// the middle of the screen, captioned with the program's name alone. (The real
+// message box, driven as a user would.)
 TEST(CommandLine, WrongFileFormatAtStartIsCentredOnTheScreen) {
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("broken.orv"));
@@ -80,18 +84,28 @@ TEST(CommandLine, WrongFileFormatAtStartIsCentredOnTheScreen) {
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not a preset");
     file.close();
-    StartedProgram program(2, {path});
-    ASSERT_EQ(program.messages.Texts(), QStringList({"Wrong file format"}));
-    EXPECT_EQ(program.messages.Titles(), QStringList({"Orvane"}));
-    const QPoint off = program.messages.OffsetsFromScreenMiddle().value(0, QPoint(9999, 9999));
+    QString text, title;
+    QPoint off(9999, 9999);
+    WhenShown<QMessageBox> user([&](QMessageBox* box) {
+        text = box->text();
+        title = box->windowTitle();
+        off = box->frameGeometry().center() - box->screen()->availableGeometry().center();
+        box->button(QMessageBox::Ok)->click();
+    });
+    FakeWaveOut fake(2);
+    ProgramStart start(fake, {path}, SettingsKey(folder.filePath(QStringLiteral("Orvane.conf"))));
+    EXPECT_EQ(user.Runs(), 1);
+    EXPECT_EQ(text, QString("Wrong file format"));
+    EXPECT_EQ(title, QString("Orvane"));
     EXPECT_LE(std::abs(off.x()), 2) << off.x();
     EXPECT_LE(std::abs(off.y()), 2) << off.y();
+    start.Generator().close();
 }
 
 TEST(CommandLine, NoArgumentStartsWithDefaults) {
     StartedProgram program(2, {});
     EXPECT_EQ(program.Find<QPushButton>("Memory4")->text(), "Speicher 4");
-    EXPECT_TRUE(program.messages.Texts().isEmpty());
+    EXPECT_TRUE(program.dialogs.Messages().isEmpty());
 }
 
 } // namespace

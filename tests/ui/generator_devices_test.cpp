@@ -28,7 +28,7 @@ TEST(GeneratorDevices, ListsTheDevicesAndSelectsTheFirstWithoutAKey) {
     EXPECT_EQ(list->itemText(1), "Test device 2");
     EXPECT_EQ(list->currentIndex(), 0);
     EXPECT_EQ(program.Window().AudioOut1().WaveDevice(), 0u);
-    EXPECT_TRUE(program.messages.Texts().isEmpty());
+    EXPECT_TRUE(program.dialogs.Messages().isEmpty());
 }
 
 TEST(GeneratorDevices, ChoiceIsSavedAtCloseAndRestoredAtTheNextStart) {
@@ -111,15 +111,15 @@ TEST(GeneratorDevices, ChoiceThatCannotBeSavedIsReportedAndTheWindowStillCloses)
     ASSERT_TRUE(program.ShowActive());
     program.Window().close();
     EXPECT_FALSE(program.Window().isVisible());
-    ASSERT_EQ(program.messages.Texts().size(), 1);
-    EXPECT_TRUE(program.messages.Texts()[0].contains("Orvane.conf"))
-        << program.messages.Texts()[0].toStdString();
+    ASSERT_EQ(program.dialogs.Messages().size(), 1);
+    EXPECT_TRUE(program.dialogs.Messages()[0].contains("Orvane.conf"))
+        << program.dialogs.Messages()[0].toStdString();
 }
 
 TEST(GeneratorDevices, NoDeviceIsReportedOnceAndSwitchingOnIsDisabled) {
     StartedProgram program(0);
     EXPECT_EQ(
-        program.messages.Texts(),
+        program.dialogs.Messages(),
         QStringList({QString::fromUtf8("Keine Soundkarte gefunden. Audioausgabe nicht möglich")}));
     EXPECT_FALSE(program.Window().isVisible()); // shown before the window
     EXPECT_EQ(program.Find<QComboBox>("WaveDevice")->count(), 0);
@@ -134,7 +134,7 @@ TEST(GeneratorDevices, NoDeviceIsReportedOnceAndSwitchingOnIsDisabled) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F5);
     EXPECT_EQ(program.fake.CallCount(FakeWaveOut::Call::Open), 0);
-    EXPECT_EQ(program.messages.Texts().size(), 1);
+    EXPECT_EQ(program.dialogs.Messages().size(), 1);
 }
 
 } // namespace

@@ -114,26 +114,29 @@ TEST_F(Fields, TypedNumbersReachTheRecordUnderEitherLocale) {
         const bool german = locale == kGerman;
         for (const Case& c : cases) {
             SetField(Shown(), c.member, 777.0f);
-            program.messages.Clear();
+            program.dialogs.Clear();
             Type(c.field, QString::fromUtf8(c.typed));
             const QString name = locale.name() + " " + c.field + " '" + c.typed + "'";
             EXPECT_EQ(GetField(Shown(), c.member), c.stored.value_or(777.0f)) << name.toStdString();
             const char* reported = german ? c.reportedGerman : c.reportedEnglish;
             if (reported) {
-                EXPECT_EQ(program.messages.Texts(),
+                EXPECT_EQ(program.dialogs.Messages(),
                           QStringList{kNotValid.arg(QString::fromUtf8(reported))})
                     << name.toStdString();
             } else {
-                EXPECT_TRUE(program.messages.Texts().isEmpty()) << name.toStdString();
+                EXPECT_TRUE(program.dialogs.Messages().isEmpty()) << name.toStdString();
             }
+            // A number again, or leaving the field for the next case would
+            // report its text once more.
+            Edit(c.field)->setText(QStringLiteral("1"));
         }
     }
     // Beyond single precision: a fault where reading is reported, silence elsewhere.
-    program.messages.Clear();
+    program.dialogs.Clear();
     Shown().FreqInit = 777.0f;
     Type("fInit", QStringLiteral("1e39"));
     EXPECT_EQ(Shown().FreqInit, 777.0f);
-    EXPECT_EQ(program.messages.Texts(), QStringList{QStringLiteral("Floating point overflow")});
+    EXPECT_EQ(program.dialogs.Messages(), QStringList{QStringLiteral("Floating point overflow")});
 }
 
 // One unreadable keystroke gives one message; the message box taking the focus
@@ -145,20 +148,20 @@ TEST_F(Fields, AnUnreadableFrequencyIsReportedOnceAndKeepsTheCaret) {
     QTest::keyClicks(init, "x");
     Settle();
     Reactivate();
-    EXPECT_EQ(program.messages.Texts(), QStringList{kNotValid.arg(QStringLiteral("1000x"))});
+    EXPECT_EQ(program.dialogs.Messages(), QStringList{kNotValid.arg(QStringLiteral("1000x"))});
     EXPECT_EQ(Shown().FreqInit, 1000.0f);
     EXPECT_EQ(QApplication::focusWidget(), init);
     EXPECT_EQ(init->cursorPosition(), 5);
     QTest::keyClick(init, Qt::Key_Backspace);
     QTest::keyClicks(init, "1");
     EXPECT_EQ(Shown().FreqInit, 10001.0f);
-    EXPECT_EQ(program.messages.Texts().size(), 1);
+    EXPECT_EQ(program.dialogs.Messages().size(), 1);
     // Leaving the field in an unreadable state reports it again.
     QTest::keyClicks(init, "-");
     Reactivate();
-    EXPECT_EQ(program.messages.Texts().size(), 2);
+    EXPECT_EQ(program.dialogs.Messages().size(), 2);
     Leave();
-    EXPECT_EQ(program.messages.Texts().size(), 3);
+    EXPECT_EQ(program.dialogs.Messages().size(), 3);
     EXPECT_EQ(Shown().FreqInit, 10001.0f);
 }
 
@@ -187,7 +190,7 @@ TEST_F(Fields, TheAmplitudeHoldsWhileTypedAndIsClampedOnLeaving) {
     Leave();
     EXPECT_EQ(Edit("txtAInit")->text(), QStringLiteral("0"));
     EXPECT_EQ(Shown().AmpInit, 1.0f);
-    EXPECT_TRUE(program.messages.Texts().isEmpty());
+    EXPECT_TRUE(program.dialogs.Messages().isEmpty());
 }
 
 TEST_F(Fields, TheModeIsStoredOnAMouseReleaseOrOnEnteringItsField) {
@@ -350,7 +353,7 @@ TEST_F(Fields, AnEditIsHeard) {
     const std::vector<std::uint8_t> played = Played(program, 3);
     ASSERT_EQ(played.size(), 3u * 16384u);
     EXPECT_TRUE(played == Rendered(expected, played.size()));
-    EXPECT_TRUE(program.messages.Texts().isEmpty());
+    EXPECT_TRUE(program.dialogs.Messages().isEmpty());
 }
 
 // +6 dB typed and played with Enter before leaving the field: the peaks of

@@ -115,7 +115,7 @@ TEST_P(MemoryRecall, RebuildsTheTabsForTheStoredCount) {
     EXPECT_EQ(program.Find<QLineEdit>("fInit")->text().toStdString(),
               FormatGeneral15(stored.Oscillators[r.count - 1].FreqInit,
                               QLocale().decimalPoint().toStdString()));
-    EXPECT_TRUE(program.messages.Texts().isEmpty());
+    EXPECT_TRUE(program.dialogs.Messages().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MemoryRecall,
@@ -148,9 +148,9 @@ TEST_F(Memories, ARecallNeverBringsACountOutsideOneToTwentyFive) {
     for (const std::int32_t count : {0, 26, -1}) {
         MemPresets()[3].OscCount = count;
         const TOscBank bank = Engine().OscBank;
-        program.messages.Clear();
+        program.dialogs.Clear();
         Click("Memory4");
-        EXPECT_EQ(program.messages.Texts().size(), 1) << count;
+        EXPECT_EQ(program.dialogs.Messages().size(), 1) << count;
         EXPECT_EQ(Engine().OscCount, 3) << count;
         EXPECT_EQ(std::memcmp(&Engine().OscBank, &bank, sizeof bank), 0) << count;
         EXPECT_EQ(Tabs()->count(), 3) << count;
@@ -216,7 +216,7 @@ TEST_P(MemoryRename, TheTypedTextBecomesCaptionAndName) {
     EXPECT_TRUE(Button("btnON")->isDefault());
     // Enter in the editor did not switch the sound on.
     EXPECT_FALSE(program.Window().AudioOut1().Active);
-    EXPECT_TRUE(program.messages.Texts().isEmpty());
+    EXPECT_TRUE(program.dialogs.Messages().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MemoryRename,

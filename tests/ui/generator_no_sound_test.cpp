@@ -34,12 +34,12 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Backends, StartWithoutSound, ::testing::Values("alsa", "pulse", "auto"));
 
 TEST_P(StartWithoutSound, TheListIsEmptyTheUserIsToldAndSwitchingOnIsDisabled) {
-    MessageCatcher messages;
+    DialogScript dialogs;
     ProgramStart start(ChooseWaveOut(BackendFromEnvironment()).service, {},
                        SettingsKey(folder.filePath("Orvane.conf")));
     TGenerator& window = start.Generator();
     EXPECT_EQ(
-        messages.Texts(),
+        dialogs.Messages(),
         QStringList({QString::fromUtf8("Keine Soundkarte gefunden. Audioausgabe nicht möglich")}));
     EXPECT_EQ(window.findChild<QComboBox*>("WaveDevice")->count(), 0);
     EXPECT_FALSE(window.findChild<QPushButton*>("btnON")->isEnabled());

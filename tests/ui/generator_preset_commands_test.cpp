@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <cerrno>
 #include <cstring>
 
 namespace orvane::testing {
@@ -21,17 +22,33 @@ protected:
         ASSERT_TRUE(program.ShowActive());
     }
 
-    // Triggers the menu item; its file dialog is answered with path, or
+    // Triggers the menu item; its file dialog (named dialog) returns path, or is
     // cancelled when path is empty.
     void Run(const char* action, const char* dialog, const QString& path) {
+        program.dialogs.AnswerNextFileDialog(path);
+        program.Window().findChild<QAction*>(action)->trigger();
+        Settle();
+        const auto asked = program.dialogs.OfKind(DialogScript::Kind::File);
+        ASSERT_FALSE(asked.isEmpty()) << action;
+        EXPECT_EQ(asked.last().name, QString::fromLatin1(dialog)) << action;
+    }
+    void Save(const QString& path) { Run("SaveToneSettings1", "SaveDialog2", path); }
+    void Open(const QString& path) { Run("OpenToneSettings1", "OpenDialog1", path); }
+    // The same through the real dialog, typed into as a user would.
+    void RunByHand(const char* action, const char* dialog, const QString& path) {
+        RealDialogs real(program.dialogs);
         WhenShown<QFileDialog> user([&path](QFileDialog* d) { AnswerFileDialog(d, path); }, dialog);
         program.Window().findChild<QAction*>(action)->trigger();
         Settle();
         EXPECT_EQ(user.Runs(), 1) << action;
     }
-    void Save(const QString& path) { Run("SaveToneSettings1", "SaveDialog2", path); }
-    void Open(const QString& path) { Run("OpenToneSettings1", "OpenDialog1", path); }
 
+    // A file of that name saved before, holding "earlier".
+    static void WriteEarlierFile(const QString& path) {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        earlier.write("earlier");
+    }
     QStringList Captions() {
         QStringList captions;
         for (const char* name : {"Mem1", "Mem2", "Memory3", "Memory4"})
@@ -61,7 +78,8 @@ TEST_F(PresetCommands, SaveChangeOpenRestoresTheMemoriesAndNamesTheButtons) {
     }
     const QByteArray saved = Bytes(memories);
     StartPlaying();
-    Save(out.filePath("klang"));                       // the extension comes with the dialog
+    // The real dialogs: the extension comes with the dialog.
+    RunByHand("SaveToneSettings1", "SaveDialog2", out.filePath("klang"));
     EXPECT_FALSE(program.Window().AudioOut1().Active); // stopped at once
     const QByteArray file = ReadFile(out.filePath("klang.orv"));
     ASSERT_EQ(file.size(), 7301);
@@ -77,7 +95,7 @@ TEST_F(PresetCommands, SaveChangeOpenRestoresTheMemoriesAndNamesTheButtons) {
     const TOscBank bank = Engine().OscBank;
     const std::int32_t count = Engine().OscCount;
     StartPlaying();
-    Open(out.filePath("klang.orv"));
+    RunByHand("OpenToneSettings1", "OpenDialog1", out.filePath("klang.orv"));
     EXPECT_FALSE(program.Window().AudioOut1().Active);
     EXPECT_EQ(Bytes(memories), saved);
     EXPECT_EQ(Captions(), (QStringList{"Klang 1", "Klang 2", "", "Klang 4"}));
@@ -85,18 +103,15 @@ TEST_F(PresetCommands, SaveChangeOpenRestoresTheMemoriesAndNamesTheButtons) {
     EXPECT_EQ(std::memcmp(&Engine().OscBank, &bank, sizeof bank), 0);
     EXPECT_EQ(Engine().OscCount, count);
     EXPECT_EQ(program.Window().TabBar()->count(), 3);
-    EXPECT_TRUE(program.messages.Texts().isEmpty());
+    EXPECT_TRUE(program.dialogs.Messages().isEmpty());
 }
 
 TEST_F(PresetCommands, SavingReplacesAnEarlierFileWithoutAsking) {
     const QString path = out.filePath("alt.orv");
-    QFile earlier(path);
-    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-    earlier.write("earlier");
-    earlier.close();
+    ASSERT_NO_FATAL_FAILURE(WriteEarlierFile(path));
     Save(path);
     EXPECT_EQ(ReadFile(path).mid(21), Bytes(MemPresets()));
-    EXPECT_TRUE(program.messages.Texts().isEmpty()); // no question, no message
+    EXPECT_TRUE(program.dialogs.Messages().isEmpty()); // no question, no message
 }
 
 TEST_F(PresetCommands, CancelledDialogsChangeNothing) {
@@ -105,7 +120,21 @@ TEST_F(PresetCommands, CancelledDialogsChangeNothing) {
     Open(QString());
     EXPECT_TRUE(QDir(out.path()).isEmpty());
     EXPECT_EQ(Bytes(MemPresets()), before);
-    EXPECT_TRUE(program.messages.Texts().isEmpty());
+    EXPECT_TRUE(program.dialogs.Messages().isEmpty());
+}
+
+// A preset file that may not be changed keeps its bytes, and the user reads
+// why in German on the window.
+TEST_F(PresetCommands, AReadOnlyFileIsKeptAndTheReasonIsGerman) {
+    const QString path = out.filePath("fest.orv");
+    ASSERT_NO_FATAL_FAILURE(WriteEarlierFile(path));
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+    Save(path);
+    EXPECT_EQ(program.dialogs.Messages(),
+              QStringList{QString::fromUtf8("Die Datei \"%1\" kann nicht geschrieben werden. Die "
+                                            "Datei ist schreibgeschützt.")
+                              .arg(path)});
+    EXPECT_EQ(ReadFile(path), QByteArray("earlier"));
 }
 
 // Files that are no preset file: refused, the memories and captions unchanged.
@@ -129,7 +158,7 @@ TEST_P(PresetRefusal, SaysWrongFileFormatAndChangesNothing) {
     const QByteArray before = Bytes(MemPresets());
     const QStringList captions = Captions();
     Open(path);
-    EXPECT_EQ(program.messages.Texts(), QStringList{"Wrong file format"});
+    EXPECT_EQ(program.dialogs.Messages(), QStringList{"Wrong file format"});
     EXPECT_EQ(Bytes(MemPresets()), before);
     EXPECT_EQ(Captions(), captions);
 }
@@ -164,9 +193,16 @@ TEST_F(PresetCommands, PathsThatCannotBeUsedShowTheReason) {
             reason = QString::fromUtf8(e.what());
         }
         ASSERT_FALSE(reason.isEmpty());
-        program.messages.Clear();
+        program.dialogs.Clear();
         save ? Save(missing) : Open(missing);
-        EXPECT_EQ(program.messages.Texts(), QStringList{reason}) << save;
+        // The file layer's English reason, in German: the path and the
+        // system's reason kept.
+        const QString german =
+            QString::fromUtf8(save ? "Die Datei \"%1\" kann nicht angelegt werden. %2"
+                                   : "Die Datei \"%1\" kann nicht geöffnet werden. %2")
+                .arg(QFile::decodeName(QFile::encodeName(missing)),
+                     QString::fromUtf8(std::strerror(ENOENT)));
+        EXPECT_EQ(program.dialogs.Messages(), QStringList{german}) << reason.toStdString();
     }
     EXPECT_EQ(Bytes(MemPresets()), before);
     EXPECT_TRUE(QDir(out.path()).isEmpty());

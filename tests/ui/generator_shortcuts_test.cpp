@@ -1,8 +1,10 @@
-// Keys that act on the whole main window: Ctrl+X, F1, F5 and Enter.
+// Keys that act on the whole main window: Ctrl+X, F1, F5 and Enter, pressed
+// and held.
 #include "generator_test_support.h"
 #include "ui/help_viewer.h"
 
 #include <QTabBar>
+#include <QWindow>
 
 namespace orvane::testing {
 namespace {
@@ -94,6 +96,67 @@ TEST(GeneratorShortcuts, EnterRightAfterTheStartPressesOn) {
     EXPECT_EQ(program.Window().TabBar()->count(), 3) << "Enter added an oscillator";
     EXPECT_EQ(QApplication::focusWidget(), program.Find("btnOFF"));
 }
+
+// Holds a key down as the keyboard does: one press, then the repeats that
+// follow after the repeat delay (each a release and a press marked as repeated,
+// as X11 sends them), then the release. Goes the whole way of a real key, menu
+// shortcuts included.
+void HoldKey(QWidget* window, Qt::Key key, int repeats) {
+    QWindow* handle = window->windowHandle();
+    ASSERT_NE(handle, nullptr);
+    const Qt::KeyboardModifiers modifiers =
+        key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+    const QString text = key == Qt::Key_F5 ? QString() : QStringLiteral("\r");
+    qt_handleKeyEvent(handle, QEvent::KeyPress, key, modifiers, text, false);
+    for (int i = 0; i < repeats; ++i) {
+        qt_handleKeyEvent(handle, QEvent::KeyRelease, key, modifiers, text, true);
+        qt_handleKeyEvent(handle, QEvent::KeyPress, key, modifiers, text, true);
+    }
+    qt_handleKeyEvent(handle, QEvent::KeyRelease, key, modifiers, text, false);
+    Settle();
+}
+
+struct HeldKey {
+    const char* name;
+    Qt::Key key;
+    const char* focus; // the control that has the focus when the key goes down
+};
+
+void PrintTo(const HeldKey& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class HeldTransportKey : public ::testing::TestWithParam<HeldKey> {};
+
+// A held key is one press: held for a second (about 25 repeats), it switches
+// the tone on once, and held again, off once.
+TEST_P(HeldTransportKey, SwitchesOnceHoweverLongItIsHeld) {
+    const HeldKey c = GetParam();
+    StartedProgram program;
+    ASSERT_TRUE(program.ShowActive());
+    program.Find(c.focus)->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), program.Find(c.focus));
+
+    HoldKey(&program.Window(), c.key, 25);
+    EXPECT_TRUE(program.Window().AudioOut1().Active);
+    EXPECT_EQ(program.fake.CallCount(FakeWaveOut::Call::Open), 1);
+    EXPECT_EQ(program.fake.CallCount(FakeWaveOut::Call::Reset), 0);
+    EXPECT_EQ(QApplication::focusWidget(), program.Find("btnOFF"));
+
+    HoldKey(&program.Window(), c.key, 25);
+    EXPECT_FALSE(program.Window().AudioOut1().Active);
+    EXPECT_EQ(program.fake.CallCount(FakeWaveOut::Call::Open), 1);
+    EXPECT_EQ(program.fake.OpenStreams(), 0);
+    EXPECT_EQ(QApplication::focusWidget(), program.Find("btnON"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, HeldTransportKey,
+                         ::testing::Values(HeldKey{"ReturnOnOn", Qt::Key_Return, "btnON"},
+                                           HeldKey{"ReturnInAnEdit", Qt::Key_Return, "Duration"},
+                                           HeldKey{"KeypadEnterOnOn", Qt::Key_Enter, "btnON"},
+                                           HeldKey{"F5OnOn", Qt::Key_F5, "btnON"},
+                                           HeldKey{"F5InAnEdit", Qt::Key_F5, "Duration"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace orvane::testing

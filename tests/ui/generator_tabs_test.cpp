@@ -88,7 +88,7 @@ TEST_F(Tabs, AddingGoesUpToTwentyFiveOscillatorsAndKeepsTheRecordAsItStands) {
     Settle();
     EXPECT_EQ(Engine().OscCount, MaxOsc);
     EXPECT_EQ(TabBar()->count(), MaxOsc);
-    EXPECT_TRUE(program.messages.Texts().isEmpty()) << "refused silently";
+    EXPECT_TRUE(program.dialogs.Messages().isEmpty()) << "refused silently";
 }
 
 // F2 while a field has the focus: the field is left, and what it holds stays
@@ -149,7 +149,7 @@ TEST_F(Tabs, RemovingMovesTheRecordsDownAndDeletesTheLastTab) {
         EXPECT_EQ(TabBar()->currentIndex(), 2) << c.name << ": the last tab";
         EXPECT_EQ(Text("fInit"), QString::number(c.records[2])) << c.name;
     }
-    EXPECT_TRUE(program.messages.Texts().isEmpty());
+    EXPECT_TRUE(program.dialogs.Messages().isEmpty());
 }
 
 TEST_F(Tabs, TheFirstOscillatorIsNeverRemoved) {
@@ -210,7 +210,7 @@ TEST_F(Tabs, TheSpareRecordShowsAsSilentAndStaysSo) {
     Window().ShowTab(0);
     Window().ShowTab(24);
     EXPECT_TRUE(SameBytes(Engine().OscBank[24], zero));
-    EXPECT_TRUE(program.messages.Texts().isEmpty());
+    EXPECT_TRUE(program.dialogs.Messages().isEmpty());
 }
 
 TEST_F(Tabs, SwitchingBackAndForthLeavesEveryRecordUnchanged) {
@@ -241,7 +241,7 @@ TEST_F(Tabs, SwitchingBackAndForthLeavesEveryRecordUnchanged) {
         ClickTab(tab);
     for (int k = 0; k < BankSize; ++k)
         EXPECT_TRUE(SameBytes(before[k], Engine().OscBank[k])) << "record " << k;
-    EXPECT_TRUE(program.messages.Texts().isEmpty());
+    EXPECT_TRUE(program.dialogs.Messages().isEmpty());
 }
 
 // The sixteen controls of the frequency area, and the five of the modes that
@@ -328,7 +328,7 @@ TEST_F(Tabs, WhileTheOutputRunsTheMenusStillAddAndRemove) {
     }
     EXPECT_TRUE(Window().AudioOut1().Active);
     EXPECT_EQ(played, 5u * 16384u);
-    EXPECT_TRUE(program.messages.Texts().isEmpty());
+    EXPECT_TRUE(program.dialogs.Messages().isEmpty());
 }
 
 TEST_F(Tabs, WithoutAnyDeviceTheTabsStillShowAndEdit) {

@@ -1,12 +1,13 @@
 #pragma once
 
 // Shared pieces of the main window's tests: a started program on a scripted
-// sound device, and a catcher that closes message boxes as they appear.
+// sound device, its dialogs answered by a script.
 
 #include "audio/AudioIO.h"
 #include "engine/oscillator_bank.h"
 #include "platform/fake_wave_out.h"
 #include "settings/settings_key.h"
+#include "ui/dialog_script.h"
 #include "ui/generator_window.h"
 #include "ui/program_start.h"
 
@@ -14,56 +15,15 @@
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace orvane::testing {
-
-// Closes every message box that appears while it lives (also those shown
-// inside a call that blocks) and keeps their texts in order.
-class MessageCatcher {
-public:
-    MessageCatcher() {
-        timer_.setInterval(10);
-        QObject::connect(&timer_, &QTimer::timeout, [this] {
-            for (QWidget* top : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(top);
-                if (box && box->isVisible()) {
-                    texts_.append(box->text());
-                    titles_.append(box->windowTitle());
-                    offsets_.append(box->frameGeometry().center() -
-                                    box->screen()->availableGeometry().center());
-                    box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click()
-                                                 : box->reject();
-                }
-            }
-        });
-        timer_.start();
-    }
-    const QStringList& Texts() const { return texts_; }
-    // Their captions, and where their middles lay from the screen's middle.
-    const QStringList& Titles() const { return titles_; }
-    const QList<QPoint>& OffsetsFromScreenMiddle() const { return offsets_; }
-    void Clear() {
-        texts_.clear();
-        titles_.clear();
-        offsets_.clear();
-    }
-
-private:
-    QTimer timer_;
-    QStringList texts_;
-    QStringList titles_;
-    QList<QPoint> offsets_;
-};
 
 // A file's bytes (empty when it cannot be read).
 inline QByteArray ReadFile(const QString& path) {
@@ -77,8 +37,23 @@ inline void Settle() {
         QCoreApplication::processEvents();
 }
 
+// The real dialogs while it lives, though the program's script stays: for the
+// tests that drive a real dialog as a user would.
+class RealDialogs {
+public:
+    explicit RealDialogs(DialogScript& script) : script_(script) { script_.SetRealDialogs(true); }
+    ~RealDialogs() { script_.SetRealDialogs(false); }
+    RealDialogs(const RealDialogs&) = delete;
+    RealDialogs& operator=(const RealDialogs&) = delete;
+
+private:
+    DialogScript& script_;
+};
+
 // The program started as at a real start, on a scripted device, with its
-// settings key in a temporary folder.
+// settings key in a temporary folder. Its dialogs answer from `dialogs`: a
+// test gives the answers before the action that asks; every question and file
+// dialog must have had its answer, and every answer given must have been taken.
 struct StartedProgram {
     explicit StartedProgram(int devices = 2, const QStringList& arguments = {},
                             QString keyPath = QString(), std::vector<std::string> deviceNames = {})
@@ -94,6 +69,8 @@ struct StartedProgram {
             start->Generator().close();
         start.reset();
         Settle();
+        EXPECT_EQ(dialogs.Unanswered(), QStringList()) << "dialogs that came unexpectedly";
+        EXPECT_EQ(dialogs.AnswersLeft(), 0) << "answers for dialogs that never came";
     }
     TGenerator& Window() { return start->Generator(); }
     template <class T = QWidget> T* Find(const char* name) {
@@ -108,7 +85,7 @@ struct StartedProgram {
     }
 
     QTemporaryDir folder;
-    MessageCatcher messages;
+    DialogScript dialogs;
     FakeWaveOut fake;
     std::unique_ptr<ProgramStart> start;
 };

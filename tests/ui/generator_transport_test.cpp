@@ -11,7 +11,9 @@ namespace {
 
 const QColor kGreen(0, 128, 0);
 const QColor kMaroon(128, 0, 0);
-const QString kOutputError = QString::fromUtf8("Ausgabefehler im Audioadapter: ") + QChar(13);
+// The start of the output error message; the device's text follows on a line
+// of its own, in German.
+const QString kOutputError = QString::fromUtf8("Ausgabefehler im Audioadapter: ") + u'\n';
 
 class Transport : public ::testing::Test {
 protected:
@@ -61,7 +63,7 @@ TEST_F(Transport, OnPlaysTheBankAndOffStopsIt) {
     EXPECT_EQ(Led(), kMaroon);
     EXPECT_TRUE(OscillatorControlsEnabled());
     EXPECT_EQ(QApplication::focusWidget(), program.Find("btnON"));
-    EXPECT_TRUE(program.messages.Texts().isEmpty());
+    EXPECT_TRUE(program.dialogs.Messages().isEmpty());
 }
 
 // Without loop a 1 s tone at 22050 Hz is heard for exactly 1 s: the buffer
@@ -81,7 +83,7 @@ TEST_F(Transport, WithoutLoopThePeriodIsPlayedToItsEndAndTheStreamEnds) {
     ASSERT_EQ(played.size(), 4u * 22050u);
     // The last frame of the period is tone (three sines at 1000 Hz, in step).
     EXPECT_NE(played[played.size() - 2] | played[played.size() - 1], 0);
-    EXPECT_TRUE(program.messages.Texts().isEmpty());
+    EXPECT_TRUE(program.dialogs.Messages().isEmpty());
 }
 
 TEST_F(Transport, OnWhilePlayingOnlyMovesTheFocus) {
@@ -150,10 +152,9 @@ TEST_F(Transport, OnOffMenuCommandToggles) {
 TEST_F(Transport, DeviceThatCannotOpenIsReportedWithItsText) {
     program.fake.FailNext(FakeWaveOut::Call::Open, wave_result::Allocated);
     Click("btnON");
-    ASSERT_EQ(program.messages.Texts().size(), 1);
-    EXPECT_EQ(program.messages.Texts()[0],
-              kOutputError +
-                  QString::fromStdString(program.fake.ErrorText(wave_result::Allocated)));
+    ASSERT_EQ(program.dialogs.Messages().size(), 1);
+    EXPECT_EQ(program.dialogs.Messages()[0],
+              kOutputError + QString::fromUtf8("Das Audioausgabegerät wird bereits verwendet."));
     EXPECT_EQ(Led(), kMaroon);
     EXPECT_TRUE(OscillatorControlsEnabled());
     // The message box had the focus; the window's own focus is on OFF.
@@ -163,7 +164,7 @@ TEST_F(Transport, DeviceThatCannotOpenIsReportedWithItsText) {
 TEST_F(Transport, BadDurationAbandonsTheStart) {
     program.Find<QLineEdit>("Duration")->setText("0");
     Click("btnON");
-    EXPECT_EQ(program.messages.Texts(), QStringList({"Invalid floating point operation"}));
+    EXPECT_EQ(program.dialogs.Messages(), QStringList({"Invalid floating point operation"}));
     EXPECT_EQ(program.fake.CallCount(FakeWaveOut::Call::Open), 0);
     EXPECT_EQ(Led(), kMaroon);
 }
@@ -173,23 +174,23 @@ TEST_F(Transport, BusyFillStopsWithThePerformanceMessage) {
     program.Window().FillBusy = true; // a fill that never finished
     program.fake.PlayNext();          // the device asks for a refill
     Settle();
-    EXPECT_EQ(program.messages.Texts(), QStringList({"Performanceproblem, Details in Hilfe"}));
+    EXPECT_EQ(program.dialogs.Messages(), QStringList({"Performanceproblem, Details in Hilfe"}));
     EXPECT_FALSE(program.Window().FillBusy);
     EXPECT_EQ(program.fake.OpenStreams(), 0);
     EXPECT_EQ(Led(), kMaroon);
 
     // The next start works again.
-    program.messages.Clear();
+    program.dialogs.Clear();
     Click("btnON");
     EXPECT_EQ(Led(), kGreen);
-    EXPECT_TRUE(program.messages.Texts().isEmpty());
+    EXPECT_TRUE(program.dialogs.Messages().isEmpty());
 }
 
 TEST_F(Transport, BusyFirstFillFailsTheStartWithBothMessages) {
     program.Window().FillBusy = true;
     Click("btnON");
     EXPECT_EQ(
-        program.messages.Texts(),
+        program.dialogs.Messages(),
         QStringList({"Performanceproblem, Details in Hilfe",
                      QString::fromUtf8("Für sehr kurze Signale verringern Sie bitte die "
                                        "Puffergröße und -anzahl in den "
@@ -204,17 +205,17 @@ TEST_F(Transport, FillErrorStopsAtOnceShowsItsTextAndClearsTheBusyFlag) {
     Engine().OscBank[0].SweepMul = 3e38f;
     program.fake.PlayNext();
     Settle();
-    EXPECT_EQ(program.messages.Texts(), QStringList({"Floating point overflow"}));
+    EXPECT_EQ(program.dialogs.Messages(), QStringList({"Floating point overflow"}));
     EXPECT_FALSE(program.Window().FillBusy);
     EXPECT_EQ(program.fake.OpenStreams(), 0);
     EXPECT_EQ(Led(), kMaroon);
 
     // No performance problem is blamed afterwards: a new start plays.
-    program.messages.Clear();
+    program.dialogs.Clear();
     Click("btnON");
     program.fake.PlayNext();
     Settle();
-    EXPECT_TRUE(program.messages.Texts().isEmpty());
+    EXPECT_TRUE(program.dialogs.Messages().isEmpty());
     EXPECT_EQ(Led(), kGreen);
 }
 
@@ -223,8 +224,8 @@ TEST_F(Transport, FillErrorDuringTheStartShowsOnlyItsOwnText) {
     Engine().OscBank[0].FreqInit = 3e38f;
     Engine().OscBank[0].FreqFinal = 3e38f;
     Click("btnON");
-    ASSERT_EQ(program.messages.Texts().size(), 1);
-    EXPECT_EQ(program.messages.Texts()[0], "Floating point overflow");
+    ASSERT_EQ(program.dialogs.Messages().size(), 1);
+    EXPECT_EQ(program.dialogs.Messages()[0], "Floating point overflow");
     EXPECT_FALSE(program.Window().FillBusy);
     EXPECT_EQ(Led(), kMaroon);
 }
@@ -238,16 +239,16 @@ TEST_F(Transport, WriteFailureWhileStreamingIsReportedWhenTheStreamEnds) {
     if (program.Window().AudioOut1().Active)
         Click("btnOFF");
     Settle();
-    EXPECT_EQ(program.messages.Texts(),
-              QStringList({kOutputError +
-                           QString::fromStdString(program.fake.ErrorText(wave_result::NoMemory))}));
+    EXPECT_EQ(program.dialogs.Messages(),
+              QStringList({kOutputError + QString::fromUtf8("Für die Audioausgabe ist nicht "
+                                                            "genügend Speicher vorhanden.")}));
     EXPECT_EQ(Led(), kMaroon);
 
     // A clean run afterwards reports nothing.
-    program.messages.Clear();
+    program.dialogs.Clear();
     Click("btnON");
     Click("btnOFF");
-    EXPECT_TRUE(program.messages.Texts().isEmpty());
+    EXPECT_TRUE(program.dialogs.Messages().isEmpty());
 }
 
 TEST_F(Transport, OffWithADeviceThatDoesNotAnswerEndsAndSaysSo) {
@@ -256,18 +257,18 @@ TEST_F(Transport, OffWithADeviceThatDoesNotAnswerEndsAndSaysSo) {
     Click("btnOFF");
     Settle();
     EXPECT_FALSE(program.Window().AudioOut1().Active);
-    EXPECT_EQ(program.messages.Texts(),
-              QStringList({kOutputError + QString::fromStdString(
-                                              program.fake.ErrorText(wave_result::NoResponse))}));
+    EXPECT_EQ(
+        program.dialogs.Messages(),
+        QStringList({kOutputError + QString::fromUtf8("Das Audiogerät hat nicht geantwortet.")}));
     EXPECT_EQ(Led(), kMaroon);
 
     // The next start plays again and ends without a message.
-    program.messages.Clear();
+    program.dialogs.Clear();
     Click("btnON");
     EXPECT_TRUE(program.Window().AudioOut1().Active);
     Click("btnOFF");
     Settle();
-    EXPECT_TRUE(program.messages.Texts().isEmpty());
+    EXPECT_TRUE(program.dialogs.Messages().isEmpty());
 }
 
 TEST_F(Transport, ClosingWhilePlayingStopsTheOutputFirst) {

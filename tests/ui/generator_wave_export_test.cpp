@@ -46,9 +46,29 @@ protected:
         Settings().cboFsList->setCurrentText(rate);
         Engine().SampleRate = QString(rate).toInt();
     }
-    // Runs the menu command; the save dialog, if it comes, is answered with
-    // `path` (cancelled when empty). Returns the name the dialog proposed.
+    // Runs the menu command; the save dialog returns `path` (cancelled when
+    // empty). Returns the name the dialog proposed.
     QString Export(const QString& path) {
+        program.dialogs.AnswerNextFileDialog(path);
+        return RunCommand();
+    }
+    // Runs the menu command with whatever answers are given; returns the name
+    // the save dialog proposed when it came.
+    QString RunCommand() {
+        const auto before = program.dialogs.OfKind(DialogScript::Kind::File).size();
+        program.Window().findChild<QAction*>("SaveToneasWave1")->trigger();
+        Settle();
+        const auto asked = program.dialogs.OfKind(DialogScript::Kind::File);
+        saveDialogShown = asked.size() == before + 1;
+        if (!saveDialogShown)
+            return QString();
+        EXPECT_EQ(asked.last().name, QString("SaveDialog1"));
+        EXPECT_EQ(asked.last().title, QString::fromUtf8("Signal als Wave-Datei speichern"));
+        return asked.last().text;
+    }
+    // The same through the real save dialog, typed into as a user would.
+    QString ExportByHand(const QString& path) {
+        RealDialogs real(program.dialogs);
         QString proposed;
         WhenShown<QFileDialog> user(
             [&](QFileDialog* dialog) {
@@ -108,12 +128,16 @@ TEST_P(WaveExportAdvice, ComesUnlessTheRateIsCdOrTheUserDeclinedIt) {
     SelectRate(a.rate);
     // A frequency above what 44100 Hz can carry, on the visible tab.
     Engine().OscBank[0].FreqInit = 30000.0f;
-    WhenShown<OptOutMessageBox> user([&a](OptOutMessageBox* box) {
-        box->DoNotShowAgain()->setChecked(a.tick);
-        box->Buttons()->button(a.answer)->click();
-    });
+    if (a.shown)
+        program.dialogs.AnswerNextQuestion(
+            a.answer == QDialogButtonBox::Yes ? modal_result::Yes : modal_result::No, a.tick);
     Export(QString()); // the save dialog cancelled
-    EXPECT_EQ(user.Runs(), a.shown ? 1 : 0);
+    const auto questions = program.dialogs.OfKind(DialogScript::Kind::Question);
+    ASSERT_EQ(questions.size(), a.shown ? 1 : 0);
+    if (a.shown) {
+        EXPECT_EQ(questions[0].title, QString("Hinweis"));
+        EXPECT_TRUE(questions[0].text.startsWith("Wenn sie WAV-Dateien auf CD brennen"));
+    }
     EXPECT_TRUE(saveDialogShown);
     EXPECT_EQ(Engine().SampleRate, a.rateAfter);
     EXPECT_EQ(Settings().cboFsList->currentText(), QString::number(a.rateAfter));
@@ -152,13 +176,15 @@ TEST_F(WaveExportCommand, WritesWhatTheCoreRendersUnderTheChosenName) {
     program.Find<QPushButton>("btnON")->click();
     ASSERT_TRUE(program.Window().AudioOut1().Active);
 
-    const QString proposed = Export(Target());
+    // The real save dialog, with the name it proposes in its name field.
+    const QString proposed = ExportByHand(Target());
+    EXPECT_TRUE(saveDialogShown);
     EXPECT_EQ(proposed, QString("Signal 3 Oszillatoren 0,5 Sekunden.wav"));
     EXPECT_FALSE(program.Window().AudioOut1().Active); // stopped at once
     EXPECT_EQ(ReadFile(Target()), expected);
     EXPECT_EQ(Engine().PeriodSamples, 22050);
     // Nothing said after a success; the window usable and in front again.
-    EXPECT_TRUE(program.messages.Texts().isEmpty());
+    EXPECT_TRUE(program.dialogs.Messages().isEmpty());
     EXPECT_FALSE(Wait().isVisible());
     EXPECT_TRUE(MainWindowEnabled());
     EXPECT_TRUE(program.Window().isActiveWindow());
@@ -173,7 +199,7 @@ TEST_F(WaveExportCommand, ShowsProgressWithTheWindowDisabled) {
         seen.push_back(value);
         disabledMeanwhile = disabledMeanwhile && !MainWindowEnabled() && Wait().isVisible();
     });
-    Export(Target());
+    EXPECT_EQ(Export(Target()), QString("Signal 3 Oszillatoren 2 Sekunden.wav"));
     // 44100 frames: reports at frames 0, 10000, ... 40000.
     EXPECT_EQ(seen, (std::vector<int>{23, 45, 68, 91}));
     EXPECT_TRUE(disabledMeanwhile);
@@ -196,7 +222,7 @@ TEST_F(WaveExportCommand, CancelOrEscapeLeavesNoFile) {
         Export(Target());
         QObject::disconnect(connection);
         EXPECT_TRUE(Files().isEmpty()) << escape;
-        EXPECT_TRUE(program.messages.Texts().isEmpty());
+        EXPECT_TRUE(program.dialogs.Messages().isEmpty());
         EXPECT_FALSE(Wait().isVisible());
         EXPECT_TRUE(MainWindowEnabled());
     }
@@ -244,9 +270,9 @@ TEST_P(WaveExportRefusal, ShowsTheErrorWithoutDialogOrFile) {
         Engine().OscBank[1].FreqInit = 0.0f;
     }
 
-    Export(Target());
+    RunCommand(); // no answer given: no dialog may come
     EXPECT_FALSE(saveDialogShown);
-    EXPECT_EQ(program.messages.Texts(), QStringList{QString::fromUtf8(r.error)});
+    EXPECT_EQ(program.dialogs.Messages(), QStringList{QString::fromUtf8(r.error)});
     EXPECT_FALSE(program.Window().AudioOut1().Active);
     EXPECT_TRUE(Files().isEmpty());
 }
@@ -279,7 +305,7 @@ TEST_F(WaveExportCommand, AFailedWriteSaysSoAndLeavesNothing) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
-    EXPECT_EQ(program.messages.Texts(),
+    EXPECT_EQ(program.dialogs.Messages(),
               QStringList{QString::fromUtf8("Schreibfehler, kann Datei nicht speichern.")});
     EXPECT_TRUE(Files().isEmpty());
     EXPECT_FALSE(Wait().isVisible());
