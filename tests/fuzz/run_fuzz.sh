@@ -25,7 +25,7 @@ clangxx=$(command -v clang++ || command -v clang++-14)
 
 case "$target" in
   preset_reader)
-    sources=("$root"/files/{preset_file,memory_presets,ansi_text,atomic_file}.cpp
+    sources=("$root"/files/{preset_file,memory_presets,ansi_text,atomic_file,in_place_write}.cpp
              "$root"/engine/{oscillator_bank,uniform_random}.cpp) ;;
   synthesis_diff)
     sources=("$root"/files/{memory_presets,ansi_text}.cpp "$root"/engine/*.cpp) ;;
