@@ -6,11 +6,13 @@
 #include "resources/interface_texts.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace orvane {
@@ -79,20 +81,62 @@ std::array<std::uint8_t, WaveFileHeaderSize> WaveFileHeader(std::uint32_t frames
     return h;
 }
 
-WaveExportResult WriteWaveData(EngineState& state, const std::filesystem::path& path,
-                               const WaveProgressHook& progress) {
+namespace {
+
+// Where the frames go: a file put in place once complete, or an open stream.
+class WaveSink {
+public:
+    virtual ~WaveSink() = default;
+    virtual void Write(const void* data, std::size_t size) = 0; // raises FileError
+    virtual void Finish() = 0;                                  // raises FileError
+};
+
+class AtomicSink : public WaveSink {
+public:
+    explicit AtomicSink(const std::filesystem::path& path) : file_(path) {}
+    void Write(const void* data, std::size_t size) override { file_.Write(data, size); }
+    void Finish() override { file_.Commit(); }
+
+private:
+    AtomicFile file_;
+};
+
+class StreamSink : public WaveSink {
+public:
+    StreamSink(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+    void Write(const void* data, std::size_t size) override {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        while (size > 0) {
+            const ssize_t n = ::write(fd_, p, size);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw FileError("Cannot write " + name_ + ". " + std::strerror(errno));
+            p += n;
+            size -= static_cast<std::size_t>(n);
+        }
+    }
+    void Finish() override {}
+
+private:
+    int fd_;
+    std::string name_;
+};
+
+WaveExportResult WriteWave(EngineState& state,
+                           const std::function<std::unique_ptr<WaveSink>()>& open,
+                           const WaveProgressHook& progress) {
     const std::int32_t frames = state.PeriodSamples;
     CheckWaveFrameCount(frames);
 
-    std::unique_ptr<AtomicFile> file;
+    std::unique_ptr<WaveSink> file;
     try {
-        file = std::make_unique<AtomicFile>(path);
+        file = open();
         const auto header = WaveFileHeader(static_cast<std::uint32_t>(frames), state.SampleRate);
         file->Write(header.data(), header.size());
     } catch (const FileError& e) {
         throw WaveWriteError(e.what());
     }
-
     std::vector<std::uint8_t> chunk(kChunkFrames * 4);
     std::size_t used = 0;
     auto flush = [&] {
@@ -138,11 +182,26 @@ WaveExportResult WriteWaveData(EngineState& state, const std::filesystem::path& 
     }
     flush();
     try {
-        file->Commit();
+        file->Finish();
     } catch (const FileError& e) {
         throw WaveWriteError(e.what());
     }
     return WaveExportResult::Completed;
+}
+
+} // namespace
+
+WaveExportResult WriteWaveData(EngineState& state, const std::filesystem::path& path,
+                               const WaveProgressHook& progress) {
+    return WriteWave(
+        state, [&path] { return std::unique_ptr<WaveSink>(new AtomicSink(path)); }, progress);
+}
+
+WaveExportResult WriteWaveStream(EngineState& state, int fd, const std::string& name,
+                                 const WaveProgressHook& progress) {
+    return WriteWave(
+        state, [fd, &name] { return std::unique_ptr<WaveSink>(new StreamSink(fd, name)); },
+        progress);
 }
 
 } // namespace orvane

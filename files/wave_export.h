@@ -74,4 +74,10 @@ enum class WaveExportResult { Completed, Cancelled };
 WaveExportResult WriteWaveData(EngineState& state, const std::filesystem::path& path,
                                const WaveProgressHook& progress = {});
 
+// The same as WriteWaveData into an open stream (standard output), written as
+// the frames are made; name names it in messages. On an error or a cancel
+// what was written stays written.
+WaveExportResult WriteWaveStream(EngineState& state, int fd, const std::string& name,
+                                 const WaveProgressHook& progress = {});
+
 } // namespace orvane

@@ -1,12 +1,13 @@
 #include "tools/cli_render.h"
 
 #include "engine/run_preparation.h"
-#include "files/preset_file.h"
+#include "files/preset_formats.h"
 #include "files/wave_export.h"
 #include "tools/cli_bank.h"
 
 #include <ostream>
 #include <string>
+#include <unistd.h>
 
 namespace orvane::cli {
 
@@ -73,11 +74,14 @@ int RunRender(const CliOptions& options, std::ostream& err, bool showProgress) {
     ProgressBar bar(err);
     WaveExportResult result{};
     try {
-        result = WriteWaveData(state, options.output, [&](int percent) {
+        const auto progress = [&](int percent) {
             if (showProgress)
                 bar.Show(percent);
             return gInterrupted == 0;
-        });
+        };
+        result = options.output == kStandardStream
+                     ? WriteWaveStream(state, STDOUT_FILENO, "standard output", progress)
+                     : WriteWaveData(state, options.output, progress);
     } catch (const WaveMixError& e) {
         if (showProgress)
             bar.Finish(false);
@@ -97,7 +101,10 @@ int RunRender(const CliOptions& options, std::ostream& err, bool showProgress) {
     if (showProgress)
         bar.Finish(result == WaveExportResult::Completed);
     if (result == WaveExportResult::Cancelled) {
-        err << "orvane-cli: interrupted, " << options.output << " not written\n";
+        if (options.output == kStandardStream)
+            err << "orvane-cli: interrupted, the WAVE data on standard output is incomplete\n";
+        else
+            err << "orvane-cli: interrupted, " << options.output << " not written\n";
         return kExitInterrupted;
     }
     return kExitOk;
