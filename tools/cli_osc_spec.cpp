@@ -83,10 +83,10 @@ private:
             o_.LeftOn = left_;
             o_.RightOn = right_;
         } else if (word.starts_with("phase=")) {
-            Once(phase_, "phase=");
+            Once(phase_, word, "the phase");
             Put(o_.PhaseDeg, Number(word.substr(6), word, "a phase"));
         } else if (EndsWithDb(word)) {
-            Once(amplitude_, "the amplitude");
+            Once(amplitude_, word, "the amplitude");
             ReadAmplitude(word);
         } else if (word.starts_with('+') || word.starts_with('x')) {
             Frequency(word);
@@ -126,9 +126,11 @@ private:
         frequency_ = true;
     }
 
-    void Once(bool& seen, std::string_view what) {
+    // what names the setting when the word itself may differ the second time.
+    void Once(bool& seen, std::string_view word, const char* what = nullptr) {
         if (seen)
-            Refuse(Quoted(what) + " is given twice");
+            Refuse(Quoted(word) + (what ? std::string(": ") + what : std::string()) +
+                   " is given twice");
         seen = true;
     }
 
