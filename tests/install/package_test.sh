@@ -30,7 +30,9 @@ for f in ./usr/bin/orvane ./usr/bin/orvane-cli \
   ./usr/share/metainfo/org.velstra.Orvane.metainfo.xml \
   ./usr/share/icons/hicolor/scalable/apps/org.velstra.Orvane.svg \
   ./usr/share/icons/hicolor/48x48/apps/org.velstra.Orvane.png \
-  ./usr/share/man/man1/orvane-cli.1.gz; do
+  ./usr/share/man/man1/orvane-cli.1.gz \
+  ./usr/share/doc/orvane/examples/reference-1khz.toml \
+  ./usr/share/doc/orvane/examples/pink-noise.toml; do
   grep -qx -- "$f" "$work/contents" || fail "the package lacks $f"
 done
 grep -v '^\./usr/' "$work/contents" | grep -vx '\./' > "$work/outside" &&
