@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -46,6 +47,11 @@ std::vector<TextField> OscillatorTextFields(const TOscillator& o);
 // The amplitude in dBFS as the text form shows it: 20 log10(amp) with 7
 // significant digits. Only for an amplitude above 0.
 double ShownDb(float amplitude);
+
+// A text in double quotes as both TOML and JSON read it: quotes and
+// backslashes escaped, the control characters (C1 too, which stand for the
+// code page's undefined bytes) as \uXXXX.
+std::string QuotedText(std::string_view utf8);
 
 // The mode names of the text form, in the order of the three flags.
 inline constexpr const char* kModeNames[] = {"independent", "add", "multiply"};

@@ -49,39 +49,12 @@ std::string TomlNumber(double v) {
     return s;
 }
 
-// A TOML basic string: quotes, backslashes and control characters (the C1
-// controls too, which are the code page's undefined bytes) escaped.
-std::string TomlString(std::string_view utf8) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        unsigned code = 0x100;
-        if (c < 0x20 || c == 0x7F)
-            code = c;
-        else if (c == 0xC2 && i + 1 < utf8.size() &&
-                 static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
-                 static_cast<unsigned char>(utf8[i + 1]) <= 0x9F)
-            code = static_cast<unsigned char>(utf8[++i]);
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(static_cast<char>(c));
-        } else if (code <= 0xFF) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04X", code);
-            out += esc;
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    return out + "\"";
-}
-
 struct ValueText {
     std::string operator()(bool b) const { return b ? "true" : "false"; }
     std::string operator()(std::int64_t i) const { return std::to_string(i); }
     std::string operator()(ExactFloat f) const { return TomlFloat(f.value); }
     std::string operator()(ShownNumber n) const { return TomlNumber(n.value); }
-    std::string operator()(const std::string& s) const { return TomlString(s); }
+    std::string operator()(const std::string& s) const { return QuotedText(s); }
     std::string operator()(const ModeBytes& b) const {
         char text[20];
         std::snprintf(text, sizeof text, "[%u, %u, %u]", unsigned{b[0]}, unsigned{b[1]},
@@ -113,7 +86,7 @@ std::string TextPresetText(const TMemPresets& presets) {
     for (const TMemoryPreset& m : presets) {
         out += "\n[[memory]]\nname = ";
         const auto* name = reinterpret_cast<const char*>(m.Name.Text.data());
-        out += TomlString(AnsiToUtf8Exact(std::string_view(name, m.Name.Length))) + "\n";
+        out += QuotedText(AnsiToUtf8Exact(std::string_view(name, m.Name.Length))) + "\n";
         const int count = m.OscCount;
         for (int k = 0; k < count && k < BankSize; ++k) {
             out += "\n[[memory.oscillator]]\n";

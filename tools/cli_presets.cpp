@@ -108,34 +108,16 @@ Row Describe(const TOscillator& o, int number) {
     return row;
 }
 
-std::string JsonString(std::string_view utf8) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c == '"' || c == '\\') {
-            out.push_back('\\');
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x20 || c == 0x7F) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04X", c);
-            out += esc;
-        } else {
-            out.push_back(static_cast<char>(c));
-        }
-    }
-    return out + "\"";
-}
-
 std::string JsonFloat(float v) {
     if (std::isnan(v)) {
         std::uint32_t bits;
         std::memcpy(&bits, &v, sizeof bits);
         char hex[16];
         std::snprintf(hex, sizeof hex, "0x%08X", static_cast<unsigned>(bits));
-        return JsonString(hex);
+        return QuotedText(hex);
     }
     if (std::isinf(v))
-        return JsonString(v > 0 ? "inf" : "-inf");
+        return QuotedText(v > 0 ? "inf" : "-inf");
     return Shortest(v);
 }
 
@@ -147,7 +129,7 @@ struct JsonValue {
         char text[32];
         return std::string(text, std::to_chars(text, text + sizeof text, n.value).ptr);
     }
-    std::string operator()(const std::string& s) const { return JsonString(s); }
+    std::string operator()(const std::string& s) const { return QuotedText(s); }
     std::string operator()(const ModeBytes& b) const {
         return Cat(
             {"[", std::to_string(b[0]), ",", std::to_string(b[1]), ",", std::to_string(b[2]), "]"});
@@ -163,7 +145,7 @@ std::string JsonOscillator(const TOscillator& o, int spareNumber) {
         if (!first)
             out += ",";
         first = false;
-        out += Cat({JsonString(f.key), ":", std::visit(JsonValue{}, f.value)});
+        out += Cat({QuotedText(f.key), ":", std::visit(JsonValue{}, f.value)});
     }
     return out + "}";
 }
@@ -176,7 +158,7 @@ std::string PresetsTable(const TMemPresets& presets) {
         const TMemoryPreset& m = presets[k];
         if (k > 0)
             out += "\n";
-        out += "Memory " + std::to_string(k + 1) + ": " + JsonString(Name(m)) + ", " +
+        out += "Memory " + std::to_string(k + 1) + ": " + QuotedText(Name(m)) + ", " +
                std::to_string(m.OscCount) + (m.OscCount == 1 ? " oscillator" : " oscillators");
         const std::vector<int> spares = SpareRecords(m);
         if (!spares.empty())
@@ -211,7 +193,7 @@ std::string PresetsJson(const TMemPresets& presets) {
     for (int k = 0; k < MemPresetCount; ++k) {
         const TMemoryPreset& m = presets[k];
         out += k > 0 ? ",\n" : "\n";
-        out += "{\"memory\":" + std::to_string(k + 1) + ",\"name\":" + JsonString(Name(m)) +
+        out += "{\"memory\":" + std::to_string(k + 1) + ",\"name\":" + QuotedText(Name(m)) +
                ",\"oscillators\":[";
         for (int i = 0; i < m.OscCount && i < BankSize; ++i)
             out += Cat({i > 0 ? ",\n " : "\n ", JsonOscillator(m.Oscillators[i], 0)});
@@ -226,14 +208,21 @@ std::string PresetsJson(const TMemPresets& presets) {
     return out + "\n]}\n";
 }
 
-int RunConvert(const CliOptions& options, std::ostream& err) {
-    TMemPresets presets{};
+// The preset file of the command line; false when it was refused (said on err).
+static bool LoadNamedPresets(const CliOptions& options, TMemPresets& presets, std::ostream& err) {
     try {
         LoadPresets(*options.presetFile, presets);
+        return true;
     } catch (const EngineError& e) {
         err << "orvane-cli: " << e.what() << '\n';
-        return kExitBadInput;
+        return false;
     }
+}
+
+int RunConvert(const CliOptions& options, std::ostream& err) {
+    TMemPresets presets{};
+    if (!LoadNamedPresets(options, presets, err))
+        return kExitBadInput;
     try {
         SavePresets(*options.convertOutput, presets);
     } catch (const EngineError& e) {
@@ -245,12 +234,8 @@ int RunConvert(const CliOptions& options, std::ostream& err) {
 
 int RunShow(const CliOptions& options, std::ostream& out, std::ostream& err) {
     TMemPresets presets{};
-    try {
-        LoadPresets(*options.presetFile, presets);
-    } catch (const EngineError& e) {
-        err << "orvane-cli: " << e.what() << '\n';
+    if (!LoadNamedPresets(options, presets, err))
         return kExitBadInput;
-    }
     out << (options.json ? PresetsJson(presets) : PresetsTable(presets));
     return kExitOk;
 }
