@@ -18,7 +18,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = 1.9 ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
 depends=$(field Depends)
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 libasound2 libpulse0 libstdc++6 qt6-translations-l10n; do
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 libasound2 libpulse0 libstdc++6 qt6-translations-l10n \
+  libtomlplusplus3; do
   grep -q "\b$needed\b" <<< "$depends" || fail "Depends lacks $needed: $depends"
 done
 grep -q libasound2-plugins <<< "$(field Recommends)" || fail "Recommends: $(field Recommends)"
