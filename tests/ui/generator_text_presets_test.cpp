@@ -96,12 +96,11 @@ TEST_F(TextPresetCommands, AnErrorInTheTextIsShownAndChangesNothing) {
     file.close();
     const TMemPresets before = MemPresets();
     Run("OpenToneSettings1", "OpenDialog1", file.fileName());
-    EXPECT_EQ(
-        program.messages.Texts().join('|').toStdString(),
-        QStringList({"Die Presetdatei enthält einen Fehler und wurde nicht geladen:\n" +
-                     file.fileName() + ":3:1: memory[1].oscillator[1].lautheit: unknown key"})
-            .join('|')
-            .toStdString());
+    EXPECT_EQ(program.messages.Texts().join('|').toStdString(),
+              QStringList({"Die Presetdatei enthält einen Fehler und wurde nicht geladen:\n" +
+                           file.fileName() + ":3:1: memory[1].oscillator[1].lautheit: unknown key"})
+                  .join('|')
+                  .toStdString());
     EXPECT_EQ(std::memcmp(&MemPresets(), &before, sizeof before), 0);
     EXPECT_EQ(Captions(), (QStringList{"Speicher 1", "Speicher 2", "Speicher 3", "Speicher 4"}));
 }
