@@ -29,10 +29,10 @@ public:
             m.OscCount = Pick(1, MaxOsc);
             for (int k = 0; k < BankSize; ++k) {
                 const int kind = Pick(0, 9);
-                if (k >= m.OscCount && kind < 6)
-                    m.Oscillators[k] = startup[k];
-                else if (kind < 3)
+                if (kind < 3)
                     FillBytes(&m.Oscillators[k], sizeof(TOscillator));
+                else if (k >= m.OscCount && kind < 7)
+                    m.Oscillators[k] = startup[k];
                 else
                     m.Oscillators[k] = Plausible();
                 FillBytes(&m.Oscillators[k].Omega, sizeof(TOscillator) - kSettingBytes);
