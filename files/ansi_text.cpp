@@ -94,4 +94,74 @@ std::string AnsiToUtf8(std::string_view ansi) {
     return out;
 }
 
+namespace {
+
+constexpr unsigned char kUndefinedBytes[] = {0x81, 0x8D, 0x8F, 0x90, 0x9D};
+
+bool IsUndefinedByte(unsigned char b) {
+    for (unsigned char u : kUndefinedBytes)
+        if (b == u)
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::string AnsiToUtf8Exact(std::string_view ansi) {
+    std::string out;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= ansi.size(); ++i) {
+        if (i < ansi.size() && !IsUndefinedByte(static_cast<unsigned char>(ansi[i])))
+            continue;
+        out += AnsiToUtf8(ansi.substr(start, i - start));
+        if (i < ansi.size()) { // U+0080..U+009F in UTF-8: C2 and the byte itself
+            out.push_back(static_cast<char>(0xC2));
+            out.push_back(ansi[i]);
+        }
+        start = i + 1;
+    }
+    return out;
+}
+
+std::optional<std::string> Utf8ToAnsiExact(std::string_view utf8, std::string* offending) {
+    // Usually the whole text converts and reads back the same.
+    std::string whole;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i + 1 <= utf8.size(); ++i) {
+        if (static_cast<unsigned char>(utf8[i]) == 0xC2 && i + 1 < utf8.size() &&
+            IsUndefinedByte(static_cast<unsigned char>(utf8[i + 1]))) {
+            whole += Utf8ToAnsi(utf8.substr(start, i - start));
+            whole.push_back(utf8[i + 1]);
+            start = i + 2;
+            ++i;
+        }
+    }
+    whole += Utf8ToAnsi(utf8.substr(start));
+    if (AnsiToUtf8Exact(whole) == utf8)
+        return whole;
+
+    std::string out;
+    std::size_t i = 0;
+    while (i < utf8.size()) {
+        std::size_t n = Utf8SequenceLength(static_cast<unsigned char>(utf8[i]), utf8.size() - i);
+        const std::string_view one = utf8.substr(i, n);
+        if (n == 2 && static_cast<unsigned char>(one[0]) == 0xC2 &&
+            IsUndefinedByte(static_cast<unsigned char>(one[1]))) {
+            out.push_back(one[1]);
+        } else {
+            // One character at a time, so that a "?" of the conversion can be
+            // told from a "?" of the text.
+            const std::string converted = Utf8ToAnsi(one);
+            if (converted.size() != 1 || (converted == "?" && one != "?")) {
+                if (offending)
+                    *offending = std::string(one);
+                return std::nullopt;
+            }
+            out += converted;
+        }
+        i += n;
+    }
+    return out;
+}
+
 } // namespace orvane

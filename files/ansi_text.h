@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -17,5 +18,15 @@ std::string Utf8ToAnsi(std::string_view utf8, std::size_t maxBytes = std::string
 // Windows-1252 to UTF-8. The five byte values the code page leaves undefined
 // (0x81, 0x8D, 0x8F, 0x90, 0x9D) become "?".
 std::string AnsiToUtf8(std::string_view ansi);
+
+// The text form of a preset file keeps every name byte: the five bytes the
+// code page leaves undefined become U+0081, U+008D, U+008F, U+0090 and U+009D
+// (as Windows itself converts them) and back; every other byte as AnsiToUtf8.
+std::string AnsiToUtf8Exact(std::string_view ansi);
+
+// UTF-8 to Windows-1252 as AnsiToUtf8Exact's reverse. Returns nothing when a
+// character has no place in the code page (or the text is not valid UTF-8);
+// *offending then holds that character (or the stray bytes).
+std::optional<std::string> Utf8ToAnsiExact(std::string_view utf8, std::string* offending);
 
 } // namespace orvane

@@ -6,11 +6,13 @@
 #include "resources/interface_texts.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace orvane {
@@ -79,16 +81,64 @@ std::array<std::uint8_t, WaveFileHeaderSize> WaveFileHeader(std::uint32_t frames
     return h;
 }
 
-WaveExportResult WriteWaveData(EngineState& state, const std::filesystem::path& path,
-                               const WaveProgressHook& progress,
-                               const WaveStopQuery& stopRequested) {
+namespace {
+
+// Where the frames go: a file put in place once complete, or an open stream.
+class WaveSink {
+public:
+    virtual ~WaveSink() = default;
+    virtual void Write(const void* data, std::size_t size) = 0; // raises FileError
+    virtual void Finish() = 0;                                  // raises FileError
+};
+
+class AtomicSink : public WaveSink {
+public:
+    AtomicSink(const std::filesystem::path& path, const WaveStopQuery& stopRequested)
+        : file_(path, AtomicFile::Options{.stopRequested = stopRequested}) {}
+    void Write(const void* data, std::size_t size) override { file_.Write(data, size); }
+    void Finish() override { file_.Commit(); }
+
+private:
+    AtomicFile file_;
+};
+
+class StreamSink : public WaveSink {
+public:
+    StreamSink(int fd, std::string name, const WaveStopQuery& stopRequested)
+        : fd_(fd), name_(std::move(name)), stopRequested_(stopRequested) {}
+    void Write(const void* data, std::size_t size) override {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        while (size > 0) {
+            const ssize_t n = ::write(fd_, p, size);
+            if (n < 0 && errno == EINTR) {
+                // A reader that does not read: only a signal ends the wait.
+                if (stopRequested_ && stopRequested_())
+                    throw FileInterrupted("Writing " + name_ + " was interrupted.");
+                continue;
+            }
+            if (n <= 0)
+                throw FileError("Cannot write " + name_ + ". " + std::strerror(errno));
+            p += n;
+            size -= static_cast<std::size_t>(n);
+        }
+    }
+    void Finish() override {}
+
+private:
+    int fd_;
+    std::string name_;
+    WaveStopQuery stopRequested_;
+};
+
+WaveExportResult WriteWave(EngineState& state,
+                           const std::function<std::unique_ptr<WaveSink>()>& open,
+                           const WaveProgressHook& progress) {
     const std::int32_t frames = state.PeriodSamples;
     CheckWaveFrameCount(frames);
 
-    std::unique_ptr<AtomicFile> file;
+    std::unique_ptr<WaveSink> file;
     try {
-        file =
-            std::make_unique<AtomicFile>(path, AtomicFile::Options{.stopRequested = stopRequested});
+        file = open();
         const auto header = WaveFileHeader(static_cast<std::uint32_t>(frames), state.SampleRate);
         file->Write(header.data(), header.size());
     } catch (const FileInterrupted&) {
@@ -96,7 +146,6 @@ WaveExportResult WriteWaveData(EngineState& state, const std::filesystem::path& 
     } catch (const FileError& e) {
         throw WaveWriteError(e.what());
     }
-
     std::vector<std::uint8_t> chunk(kChunkFrames * 4);
     std::size_t used = 0;
     auto flush = [&] {
@@ -146,11 +195,29 @@ WaveExportResult WriteWaveData(EngineState& state, const std::filesystem::path& 
     if (!flush())
         return WaveExportResult::Cancelled;
     try {
-        file->Commit();
+        file->Finish();
     } catch (const FileError& e) {
         throw WaveWriteError(e.what());
     }
     return WaveExportResult::Completed;
+}
+
+} // namespace
+
+WaveExportResult WriteWaveData(EngineState& state, const std::filesystem::path& path,
+                               const WaveProgressHook& progress,
+                               const WaveStopQuery& stopRequested) {
+    return WriteWave(
+        state, [&] { return std::unique_ptr<WaveSink>(new AtomicSink(path, stopRequested)); },
+        progress);
+}
+
+WaveExportResult WriteWaveStream(EngineState& state, int fd, const std::string& name,
+                                 const WaveProgressHook& progress,
+                                 const WaveStopQuery& stopRequested) {
+    return WriteWave(
+        state, [&] { return std::unique_ptr<WaveSink>(new StreamSink(fd, name, stopRequested)); },
+        progress);
 }
 
 } // namespace orvane

@@ -80,4 +80,11 @@ WaveExportResult WriteWaveData(EngineState& state, const std::filesystem::path& 
                                const WaveProgressHook& progress = {},
                                const WaveStopQuery& stopRequested = {});
 
+// The same as WriteWaveData into an open stream (standard output), written as
+// the frames are made; name names it in messages. On an error or a cancel
+// what was written stays written.
+WaveExportResult WriteWaveStream(EngineState& state, int fd, const std::string& name,
+                                 const WaveProgressHook& progress = {},
+                                 const WaveStopQuery& stopRequested = {});
+
 } // namespace orvane

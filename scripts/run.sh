@@ -5,5 +5,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/setup.sh"
 build="$root/build"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target orvane
+# The program and the command-line tool (the README's orvane-cli examples use it).
+cmake --build "$build" --target orvane orvane-cli
 exec "$build/app/orvane" "$@"

@@ -1,7 +1,8 @@
 #include "tools/cli_bank.h"
 
 #include "engine/number_text.h"
-#include "files/preset_file.h"
+#include "files/preset_formats.h"
+#include "tools/cli_osc_spec.h"
 
 #include <langinfo.h>
 
@@ -15,14 +16,22 @@ void PrepareBankAsProgram(const CliOptions& options, EngineState& state, TMemPre
     state.OscCount = 3;
     InitStartupMemPresets(presets, state);
     // The preset file named on the command line, then the memory button.
+    if (!options.oscillators.empty()) {
+        PutOscillators(options.oscillators, state);
+        return;
+    }
     if (options.presetFile)
-        LoadPresetFile(*options.presetFile, presets);
+        LoadPresets(*options.presetFile, presets);
     MemRecall(presets, options.memory, state);
 }
 
-double ReadDuration(const std::string& text) {
+std::string DecimalSeparator() {
     const char* separator = ::nl_langinfo(RADIXCHAR);
-    return IntlStrToFloat(text, separator != nullptr && *separator != '\0' ? separator : ".");
+    return separator != nullptr && *separator != '\0' ? separator : ".";
+}
+
+double ReadDuration(const std::string& text) {
+    return IntlStrToFloat(text, DecimalSeparator());
 }
 
 } // namespace orvane::cli

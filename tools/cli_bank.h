@@ -9,9 +9,14 @@
 namespace orvane::cli {
 
 // Brings a fresh bank and memories to where the program stands after starting
-// with the given rate in its settings, opening the preset file (if any) and
-// recalling the memory. Raises FileError or WrongFileFormat for the preset file.
+// with the given rate in its settings, opening the preset file (if any, in
+// either form; "-" is standard input) and recalling the memory, or setting up
+// the oscillators given by --osc in its tabs. Raises FileError or
+// WrongFileFormat for the preset file.
 void PrepareBankAsProgram(const CliOptions& options, EngineState& state, TMemPresets& presets);
+
+// The decimal separator of the user's locale ("." when it names none).
+std::string DecimalSeparator();
 
 // The duration text read as the window reads its Duration field, with the
 // locale's decimal separator. Raises ConvertError.

@@ -1,9 +1,13 @@
 #include "tools/cli_options.h"
 
 #include "platform/wave_out_choice.h"
+#include "tools/cli_bank.h"
+#include "tools/cli_osc_spec.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <stdexcept>
 
 namespace orvane::cli {
@@ -25,6 +29,10 @@ Command CommandNamed(const std::string& name) {
         return Command::Play;
     if (name == "devices")
         return Command::Devices;
+    if (name == "convert")
+        return Command::Convert;
+    if (name == "show")
+        return Command::Show;
     if (name == "help")
         return Command::Help;
     throw UsageError("unknown command '" + name + "' (try --help)");
@@ -75,7 +83,25 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         const bool play = o.command == Command::Play;
         const bool playOrDevices = play || o.command == Command::Devices;
 
-        if (arg == "--memory") {
+        if (arg == "--osc") {
+            if (!renderOrPlay)
+                throw UsageError(arg + " does not belong to this command");
+            const std::string spec = value();
+            if (o.oscillators.size() == static_cast<std::size_t>(MaxOsc))
+                throw UsageError("at most 25 oscillators can be given with --osc");
+            const int number = static_cast<int>(o.oscillators.size()) + 1;
+            try {
+                o.oscillators.push_back(OscillatorFromSpec(spec, number, DecimalSeparator()));
+            } catch (const OscSpecError& e) {
+                throw UsageError("--osc " + std::to_string(number) + " \"" + spec +
+                                 "\": " + e.what());
+            }
+        } else if (arg == "--json") {
+            if (inlineValue)
+                throw UsageError("--json takes no value");
+            onlyFor(o.command == Command::Show);
+            o.json = true;
+        } else if (arg == "--memory") {
             onlyFor(renderOrPlay);
             o.memory = ParseInt(arg, value());
             if (o.memory < 1 || o.memory > 4)
@@ -121,14 +147,34 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
                 throw UsageError("--backend must be alsa, pulse or auto, not '" + name + "'");
         } else if (!arg.empty() && arg[0] == '-' && arg != "-") {
             throw UsageError("unknown option '" + arg + "' (try --help)");
+        } else if (o.command == Command::Convert && o.presetFile) {
+            if (o.convertOutput)
+                throw UsageError("convert takes two files, IN and OUT");
+            o.convertOutput = arg;
         } else {
-            if (!renderOrPlay)
+            if (!renderOrPlay && o.command != Command::Convert && o.command != Command::Show)
                 throw UsageError("'" + arg + "': this command takes no file");
             if (o.presetFile)
                 throw UsageError("only one preset file can be given");
             o.presetFile = arg;
         }
     }
+    if (!o.oscillators.empty() && o.presetFile)
+        throw UsageError("--osc and a preset file cannot be given together");
+    if (!o.oscillators.empty() && std::find(seen.begin(), seen.end(), "--memory") != seen.end())
+        throw UsageError("--memory chooses a memory of a preset file, not of --osc");
+    if (o.command == Command::Convert && !o.convertOutput)
+        throw UsageError("convert needs IN and OUT (.orv or .toml)");
+    if (o.command == Command::Convert) {
+        std::string ext = std::filesystem::path(*o.convertOutput).extension().string();
+        std::transform(ext.begin(), ext.end(), ext.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (ext != ".orv" && ext != ".toml")
+            throw UsageError("convert: '" + *o.convertOutput +
+                             "' must end in .orv (preset file) or .toml (its text form)");
+    }
+    if (o.command == Command::Show && !o.presetFile)
+        throw UsageError("show needs a preset file (.orv or .toml)");
     if (o.command == Command::Render && o.output.empty())
         throw UsageError("render needs -o OUT.wav");
     return o;
@@ -139,18 +185,23 @@ std::string HelpText() {
   orvane-cli render [PRESET.orv] [--memory K] [--rate R] [--duration TEXT] -o OUT.wav
   orvane-cli play   [PRESET.orv] [--memory K] [--rate R] [--duration TEXT] [--loop]
                     [--device N] [--buffers N] [--buffer-size B] [--backend NAME]
+  orvane-cli render|play --osc SPEC [--osc SPEC ...] [options as above]
+  orvane-cli convert IN OUT
+  orvane-cli show [--json] PRESET
   orvane-cli devices [--backend NAME]
   orvane-cli --help | --version
 
 Renders or plays one period of the oscillator bank as the Orvane window does
 after starting with the rate R, opening the preset file and recalling memory K.
 Without a preset file the start-up bank is used (three 1000 Hz sines).
+A preset file is the binary .orv or its text form .toml; "-" reads standard input.
 
   --memory K        memory preset 1..4 (default 1)
   --rate R          8000, 11025, 22050, 44100, 48000 or 96000 Hz (default 22050)
   --duration TEXT   the period in seconds, with "," or "." as decimal mark (default 1)
   -o OUT.wav        the WAVE file; an existing OUT.wav changes only once the new
-                    one is complete (see "Writing OUT.wav" below)
+                    one is complete (see "Writing OUT.wav" below);
+                    "-o -" writes it to standard output
   --loop            play the period again and again until Ctrl+C
   --device N        index in the list of `orvane-cli devices` (default 0)
   --buffers N       2..4 output buffers (default 4)
@@ -158,6 +209,18 @@ Without a preset file the start-up bank is used (three 1000 Hz sines).
   --backend NAME    pulse (the sound server), alsa, or auto (default: the value of
                     ORVANE_AUDIO_BACKEND, else the sound server when it answers);
                     devices names the backend in its first line, "# backend: NAME"
+
+  --osc SPEC        one oscillator, in place of a preset file; repeated, up to 25,
+                    oscillator 1 first. SPEC is words separated by blanks:
+                    the waveform (sine, square, triangle, white, pink); the
+                    frequency (not for noise): 1000, or 100:10000 swept over the
+                    period, then `log` and/or `bidi`; or, from the second on,
+                    +5 (oscillator 1's frequency plus 5 Hz) or x2 (times 2);
+                    -6dB (whole dB from -100 to 0, default 0dB); left or right
+                    (default both); phase=90 (degrees). "sine 1000 -20dB"
+
+convert IN OUT writes the four memories of IN in the form OUT's name ends in
+(.orv or .toml). show prints them as a table, --json as JSON.
 
 Writing OUT.wav: the new file is written to an unnamed temporary file in
 OUT.wav's folder that replaces OUT.wav once complete, so a failure, Ctrl+C or

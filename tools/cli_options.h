@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/oscillator_bank.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -25,21 +27,24 @@ enum ExitCode : int {
     kExitInterrupted = 130 // Ctrl+C before the file was complete
 };
 
-enum class Command { Help, Version, Render, Play, Devices };
+enum class Command { Help, Version, Render, Play, Devices, Convert, Show };
 
 inline constexpr std::int32_t kSampleRates[] = {8000, 11025, 22050, 44100, 48000, 96000};
 
 struct CliOptions {
     Command command = Command::Help;
-    std::optional<std::string> presetFile;
-    int memory = 1;                  // 1..4
-    std::int32_t sampleRate = 22050; // one of kSampleRates
-    std::string duration = "1";      // read with IntlStrToFloat
-    std::string output;              // render: the WAVE file
-    bool loop = false;               // play
-    std::optional<int> device;       // play: index of the device list
-    int buffers = 4;                 // play
-    int bufferSize = 16384;          // play, bytes
+    std::optional<std::string> presetFile; // render, play, show; convert: IN
+    std::optional<std::string> convertOutput;
+    std::vector<TOscillator> oscillators; // render, play: the bank given by --osc
+    bool json = false;                    // show
+    int memory = 1;                       // 1..4
+    std::int32_t sampleRate = 22050;      // one of kSampleRates
+    std::string duration = "1";           // read with IntlStrToFloat
+    std::string output;                   // render: the WAVE file, "-" for standard output
+    bool loop = false;                    // play
+    std::optional<int> device;            // play: index of the device list
+    int buffers = 4;                      // play
+    int bufferSize = 16384;               // play, bytes
     // play, devices: the sound output; without it the environment decides,
     // else the sound server when it answers
     std::optional<AudioBackend> backend;

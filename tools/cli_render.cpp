@@ -1,12 +1,13 @@
 #include "tools/cli_render.h"
 
 #include "engine/run_preparation.h"
-#include "files/preset_file.h"
+#include "files/preset_formats.h"
 #include "files/wave_export.h"
 #include "tools/cli_bank.h"
 
 #include <ostream>
 #include <string>
+#include <unistd.h>
 
 namespace orvane::cli {
 
@@ -73,14 +74,17 @@ int RunRender(const CliOptions& options, std::ostream& err, bool showProgress) {
     ProgressBar bar(err);
     WaveExportResult result{};
     try {
-        result = WriteWaveData(
-            state, options.output,
-            [&](int percent) {
-                if (showProgress)
-                    bar.Show(percent);
-                return gInterrupted == 0;
-            },
-            [] { return gInterrupted != 0; }); // Ctrl+C while a pipe waits for its reader
+        const auto progress = [&](int percent) {
+            if (showProgress)
+                bar.Show(percent);
+            return gInterrupted == 0;
+        };
+        // Ctrl+C while a pipe waits for its reader ends the write too.
+        const auto stopRequested = [] { return gInterrupted != 0; };
+        result =
+            options.output == kStandardStream
+                ? WriteWaveStream(state, STDOUT_FILENO, "standard output", progress, stopRequested)
+                : WriteWaveData(state, options.output, progress, stopRequested);
     } catch (const WaveMixError& e) {
         if (showProgress)
             bar.Finish(false);
@@ -100,7 +104,10 @@ int RunRender(const CliOptions& options, std::ostream& err, bool showProgress) {
     if (showProgress)
         bar.Finish(result == WaveExportResult::Completed);
     if (result == WaveExportResult::Cancelled) {
-        err << "orvane-cli: interrupted, " << options.output << " not written\n";
+        if (options.output == kStandardStream)
+            err << "orvane-cli: interrupted, the WAVE data on standard output is incomplete\n";
+        else
+            err << "orvane-cli: interrupted, " << options.output << " not written\n";
         return kExitInterrupted;
     }
     return kExitOk;

@@ -1,8 +1,10 @@
-// orvane-cli: renders or plays the oscillator bank of a preset file without the
-// window, for scripts, test labs and machines without a display.
+// orvane-cli: renders or plays the oscillator bank of a preset file (or of
+// oscillators described on the command line) without the window, and converts
+// and shows preset files, for scripts, test labs and machines without a display.
 
 #include "tools/cli_options.h"
 #include "tools/cli_play.h"
+#include "tools/cli_presets.h"
 #include "tools/cli_render.h"
 
 #include <clocale>
@@ -43,6 +45,10 @@ int main(int argc, char** argv) {
             return RunDevices(options, argc, argv, std::cout, std::cerr);
         case Command::Play:
             return RunPlay(options, argc, argv, std::cerr);
+        case Command::Convert:
+            return RunConvert(options, std::cerr);
+        case Command::Show:
+            return RunShow(options, std::cout, std::cerr);
         case Command::Render: {
             // Without SA_RESTART: Ctrl+C also ends a wait in a blocking open or
             // write, such as a named pipe waiting for its reader.

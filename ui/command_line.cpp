@@ -5,7 +5,8 @@
 namespace orvane {
 
 bool IsPresetFileArgument(const QString& argument) {
-    if (argument.isEmpty() || !argument.contains(QStringLiteral(".orv"), Qt::CaseSensitive))
+    if (argument.isEmpty() || (!argument.contains(QStringLiteral(".orv"), Qt::CaseSensitive) &&
+                               !argument.endsWith(QStringLiteral(".toml"), Qt::CaseInsensitive)))
         return false;
     const QFileInfo info(argument);
     return info.exists() && !info.isDir();

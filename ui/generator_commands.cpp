@@ -63,16 +63,26 @@ QFileDialog* MakeFileDialog(QWidget* owner, const char* name, const char* title,
 QFileDialog* TGenerator::SaveDialog2() {
     if (!FSaveDialog2) {
         FSaveDialog2 = MakeFileDialog(this, "SaveDialog2", texts::SavePresets,
-                                      "ORV presets (*.orv)", "orv", QFileDialog::AcceptSave);
+                                      "ORV presets (*.orv);;Presets als Text (*.toml)", "orv",
+                                      QFileDialog::AcceptSave);
         FSaveDialog2->setOption(QFileDialog::DontConfirmOverwrite); // preset save: no question
+        // A name typed without an extension gets the one of the chosen type.
+        QFileDialog* dialog = FSaveDialog2;
+        connect(dialog, &QFileDialog::filterSelected, dialog, [dialog](const QString& filter) {
+            dialog->setDefaultSuffix(filter.contains(QStringLiteral("*.toml"))
+                                         ? QStringLiteral("toml")
+                                         : QStringLiteral("orv"));
+        });
     }
     return FSaveDialog2;
 }
 
 QFileDialog* TGenerator::OpenDialog1() {
     if (!FOpenDialog1)
-        FOpenDialog1 = MakeFileDialog(this, "OpenDialog1", texts::OpenPresets,
-                                      "ORV Presets (*.orv)", "orv", QFileDialog::AcceptOpen);
+        FOpenDialog1 = MakeFileDialog(
+            this, "OpenDialog1", texts::OpenPresets,
+            "ORV Presets (*.orv *.toml);;ORV Presets (*.orv);;Presets als Text (*.toml)", "orv",
+            QFileDialog::AcceptOpen);
     return FOpenDialog1;
 }
 

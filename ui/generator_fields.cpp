@@ -3,6 +3,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/number_text.h"
+#include "engine/typed_fields.h"
 #include "resources/interface_texts.h"
 #include "ui/field_events.h"
 #include "ui/generator_shared.h"
@@ -25,22 +26,13 @@ namespace {
 // that amplitude, so showing it and leaving the field keep the record silent.
 const QString kMinusInfinity = QStringLiteral("-\u221E");
 
-// A number read from a field, stored as a single; a number beyond the range
-// of single is a floating-point fault, as storing it would be.
-float ToSingle(double value) {
-    const float stored = static_cast<float>(value);
-    if (std::isinf(stored))
-        throw MathError(kOverflow);
-    return stored;
-}
-
 // The tab icon of a record whose waveform index is none of the five.
 QPixmap UnknownWaveIcon() {
     return QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(16, 16);
 }
 
 float ReadSingle(const QLineEdit* field) {
-    return ToSingle(IntlStrToFloat(field->text().toStdString(), DecimalSeparator()));
+    return TypedNumber(field->text().toStdString(), DecimalSeparator());
 }
 
 // Runs store with the field's number; a text that is no number, or none that
@@ -151,7 +143,7 @@ void TGenerator::txtAInitChange() {
     }
     try {
         const double dB = IntlStrToFloat(ui->txtAInit->text().toStdString(), DecimalSeparator());
-        ShownRecord().AmpInit = ToSingle(std::pow(10.0, dB / 20.0));
+        ShownRecord().AmpInit = AmplitudeFromDb(dB);
     } catch (const ConvertError&) {
     } catch (const MathError&) {
     }
@@ -161,7 +153,7 @@ void TGenerator::txtAInitExit() {
     if (ui->txtAInit->text() == kMinusInfinity)
         return; // silent stays silent
     ui->txtAInit->setText(QString::fromStdString(
-        ClampRoundText(ui->txtAInit->text().toStdString(), -100, 0, 0, 0, DecimalSeparator())));
+        AmplitudeTextOnExit(ui->txtAInit->text().toStdString(), DecimalSeparator())));
 }
 
 void TGenerator::StoreModes() {

@@ -2,6 +2,8 @@
 
 #include "audio/AudioIO.h"
 #include "files/preset_file.h"
+#include "files/preset_formats.h"
+#include "files/text_preset.h"
 #include "resources/interface_texts.h"
 #include "ui/chosen_path.h"
 #include "ui/generator_shared.h"
@@ -21,13 +23,14 @@ void TGenerator::ConnectFileCommands() {
 }
 
 // Ctrl+S: the four memories into a preset file, written whole or not at all (a
-// failed save keeps an earlier file of that name). A file that cannot be
-// written raises FileError with its reason.
+// failed save keeps an earlier file of that name); a name ending in .toml
+// gets the text form. A file that cannot be written raises FileError with its
+// reason.
 void TGenerator::SaveToneSettings1Click() {
     FAudioOut1->StopAtOnce();
     const QString path = ChosenPath(SaveDialog2());
     if (!path.isEmpty())
-        SavePresetFile(FilePath(path), FMemories);
+        SavePresets(FilePath(path), FMemories);
 }
 
 // Ctrl+O: a preset file into the four memories.
@@ -39,12 +42,19 @@ void TGenerator::OpenToneSettings1Click() {
 }
 
 // The oscillators being edited or played stay as they are until a memory is
-// recalled. A file that cannot be opened raises FileError with its reason.
+// recalled. A preset file in its text form (.toml) is read as well. A file that
+// cannot be opened raises FileError with its reason.
 void TGenerator::LoadSettings(const QString& fileName) {
     try {
-        LoadPresetFile(FilePath(fileName), FMemories);
+        LoadPresets(FilePath(fileName), FMemories);
     } catch (const WrongFileFormat&) {
         ShowMessage(this, T(texts::WrongFileFormat));
+        return;
+    } catch (const TextPresetError& e) {
+        // Where the text is wrong, as FILE:LINE:COLUMN: KEY: what is wrong.
+        ShowMessage(this, QStringLiteral("Die Presetdatei enthält einen Fehler und wurde nicht "
+                                         "geladen:\n") +
+                              QString::fromStdString(e.what()));
         return;
     }
     for (int k = 1; k <= MemPresetCount; ++k)

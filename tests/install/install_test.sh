@@ -35,6 +35,9 @@ expected=(
   share/man/man1/orvane.1.gz share/man/man1/orvane-cli.1.gz
   share/doc/orvane/README.md
 )
+for example in "$(dirname "$0")"/../../examples/*.toml; do
+  expected+=("share/doc/orvane/examples/$(basename "$example")")
+done
 for size in "${icon_sizes[@]}"; do
   expected+=("share/icons/hicolor/${size}x${size}/apps/$app_id.png")
 done
@@ -69,6 +72,10 @@ done
 "$prefix/bin/orvane-cli" --help > "$work/help.txt" 2>&1 || fail "orvane-cli --help"
 for option in $(grep -o -- '--[a-z-]*\|-o\b' "$work/help.txt" | sort -u); do
   grep -q -- "$option" "$work/orvane-cli.txt" || fail "man orvane-cli lacks $option"
+done
+# The installed examples are presets the installed tool reads.
+for example in "$prefix"/share/doc/orvane/examples/*.toml; do
+  check "orvane-cli show $(basename "$example")" "$prefix/bin/orvane-cli" show "$example"
 done
 version=$("$prefix/bin/orvane-cli" --version)
 [ "$version" = 1.9 ] || fail "orvane-cli --version says '$version'"

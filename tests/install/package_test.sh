@@ -18,7 +18,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = 1.9 ] || fail "Version: $(field Version)"
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
 depends=$(field Depends)
-for needed in libqt6widgets6 libqt6gui6 libqt6core6 libasound2 libpulse0 libstdc++6 qt6-translations-l10n; do
+for needed in libqt6widgets6 libqt6gui6 libqt6core6 libasound2 libpulse0 libstdc++6 qt6-translations-l10n \
+  libtomlplusplus3; do
   grep -q "\b$needed\b" <<< "$depends" || fail "Depends lacks $needed: $depends"
 done
 grep -q libasound2-plugins <<< "$(field Recommends)" || fail "Recommends: $(field Recommends)"
@@ -30,7 +31,9 @@ for f in ./usr/bin/orvane ./usr/bin/orvane-cli \
   ./usr/share/metainfo/org.velstra.Orvane.metainfo.xml \
   ./usr/share/icons/hicolor/scalable/apps/org.velstra.Orvane.svg \
   ./usr/share/icons/hicolor/48x48/apps/org.velstra.Orvane.png \
-  ./usr/share/man/man1/orvane-cli.1.gz; do
+  ./usr/share/man/man1/orvane-cli.1.gz \
+  ./usr/share/doc/orvane/examples/reference-1khz.toml \
+  ./usr/share/doc/orvane/examples/pink-noise.toml; do
   grep -qx -- "$f" "$work/contents" || fail "the package lacks $f"
 done
 grep -v '^\./usr/' "$work/contents" | grep -vx '\./' > "$work/outside" &&

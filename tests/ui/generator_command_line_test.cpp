@@ -1,5 +1,6 @@
 // The preset file named on the command line at start.
 #include "files/preset_file.h"
+#include "files/preset_formats.h"
 #include "generator_test_support.h"
 #include "tests/ui/dialog_driver.h"
 #include "ui/command_line.h"
@@ -13,14 +14,15 @@
 namespace orvane::testing {
 namespace {
 
-// A preset file whose first memory is named "Geladen".
+// A preset file whose first memory is named "Geladen", in the form its name
+// chooses (.toml: the text form).
 void WritePresetFile(const QString& path) {
     TMemPresets presets{};
     EngineState state;
     FillStartupBank(state.OscBank);
     InitStartupMemPresets(presets, state);
     SetMemoryName(presets[0], "Geladen");
-    SavePresetFile(path.toStdString(), presets);
+    SavePresets(path.toStdString(), presets);
 }
 
 struct CommandLineCase {
@@ -60,19 +62,39 @@ TEST_P(CommandLine, LoadsOnlyAnExistingFileContainingDotOrv) {
               c.wrongFormat ? QStringList({"Wrong file format"}) : QStringList());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rule, CommandLine,
-                         ::testing::Values(CommandLineCase{"presets.orv", "preset", true, false},
-                                           CommandLineCase{"presets.ORV", "preset", false, false},
-                                           CommandLineCase{"presets.orv.bak", "preset", true,
-                                                           false},
-                                           CommandLineCase{"presets.txt", "preset", false, false},
-                                           CommandLineCase{"folder.orv", "folder", false, false},
-                                           CommandLineCase{"missing.orv", "missing", false, false},
-                                           CommandLineCase{"broken.orv", "broken", false, true}),
-                         [](const auto& info) {
-                             QString name = QString::fromLatin1(info.param.name);
-                             return name.replace('.', '_').toStdString();
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Rule, CommandLine,
+    ::testing::Values(CommandLineCase{"presets.orv", "preset", true, false},
+                      CommandLineCase{"presets.ORV", "preset", false, false},
+                      CommandLineCase{"presets.orv.bak", "preset", true, false},
+                      CommandLineCase{"presets.txt", "preset", false, false},
+                      CommandLineCase{"presets.toml", "preset", true, false},
+                      CommandLineCase{"presets.Toml", "preset", true, false},
+                      CommandLineCase{"presets.toml.bak", "preset", false, false},
+                      CommandLineCase{"folder.orv", "folder", false, false},
+                      CommandLineCase{"missing.orv", "missing", false, false},
+                      CommandLineCase{"broken.orv", "broken", false, true}),
+    [](const auto& info) {
+        QString name = QString::fromLatin1(info.param.name);
+        return name.replace('.', '_').toStdString();
+    });
+
+// A text preset file with an error: the window says where and loads nothing.
+TEST(CommandLine, AnErrorInATextPresetFileAtStartIsShownWithItsPlace) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("broken.toml"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[[memory]]\nname = \"Geladen\"\n[[memory.oscillator]]\nwaveform = \"saw\"\n");
+    file.close();
+    StartedProgram program(2, {path});
+    EXPECT_EQ(program.Find<QPushButton>("Mem1")->text(), "Speicher 1");
+    EXPECT_EQ(
+        program.messages.Texts(),
+        QStringList({"Die Presetdatei enthält einen Fehler und wurde nicht geladen:\n" + path +
+                     ":4:12: memory[1].oscillator[1].waveform: 'saw' is not a waveform "
+                     "(sine, square, triangle, white, pink)"}));
+}
 
 // The start-up message comes before the main window is shown: it stands in
 // the middle of the screen, captioned with the program's name alone. (The real
