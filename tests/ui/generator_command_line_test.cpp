@@ -90,7 +90,7 @@ TEST(CommandLine, AnErrorInATextPresetFileAtStartIsShownWithItsPlace) {
     StartedProgram program(2, {path});
     EXPECT_EQ(program.Find<QPushButton>("Mem1")->text(), "Speicher 1");
     EXPECT_EQ(
-        program.messages.Texts(),
+        program.dialogs.Messages(),
         QStringList({"Die Presetdatei enthält einen Fehler und wurde nicht geladen:\n" + path +
                      ":4:12: memory[1].oscillator[1].waveform: 'saw' is not a waveform "
                      "(sine, square, triangle, white, pink)"}));

@@ -6,12 +6,10 @@
 #include "generator_test_support.h"
 #include "tests/files/temp_folder.h"
 #include "tests/tools/run_process.h"
-#include "tests/ui/dialog_driver.h"
 #include "tools/cli_osc_spec.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QFileDialog>
 #include <QTabBar>
 #include <cstring>
 #include <functional>
@@ -112,8 +110,8 @@ TEST_F(OscSpecAsTyped, GivesTheRecordsAndTheRenderOfTheWindow) {
             Trigger("Store");
     }
     Trigger("Store2");
-    ASSERT_TRUE(program.messages.Texts().isEmpty())
-        << program.messages.Texts().join('\n').toStdString();
+    ASSERT_TRUE(program.dialogs.Messages().isEmpty())
+        << program.dialogs.Messages().join('\n').toStdString();
 
     const TMemoryPreset& stored = MemPresets()[1];
     ASSERT_EQ(stored.OscCount, 5);
@@ -125,10 +123,9 @@ TEST_F(OscSpecAsTyped, GivesTheRecordsAndTheRenderOfTheWindow) {
 
     // Ctrl+S, then the same period rendered from the file and from --osc.
     const QString saved = QString::fromStdString((files / "typed.orv").string());
-    WhenShown<QFileDialog> user([&saved](QFileDialog* d) { AnswerFileDialog(d, saved); },
-                                QStringLiteral("SaveDialog2"));
+    program.dialogs.AnswerNextFileDialog(saved);
     Trigger("SaveToneSettings1");
-    ASSERT_EQ(user.Runs(), 1);
+    ASSERT_EQ(program.dialogs.OfKind(DialogScript::Kind::File).size(), 1);
     const std::string cli = ORVANE_CLI_PATH;
     const auto fromFile =
         test::RunProcess(cli,

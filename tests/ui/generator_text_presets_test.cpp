@@ -19,9 +19,11 @@ protected:
         ASSERT_TRUE(out.isValid());
         ASSERT_TRUE(program.ShowActive());
     }
-    // Triggers the menu item; its dialog gets the type filter (if any) and path.
+    // Triggers the menu item; its real dialog, as a user would, gets the type
+    // filter (if any) and path. Returns the types it offered.
     QStringList Run(const char* action, const char* dialog, const QString& path,
                     const QString& filter = QString()) {
+        RealDialogs real(program.dialogs);
         QStringList offered;
         WhenShown<QFileDialog> user(
             [&](QFileDialog* d) {
@@ -86,7 +88,7 @@ TEST_F(TextPresetCommands, SaveAsTextAndOpenItAgain) {
         QStringLiteral("ORV presets (*.orv)"));
     EXPECT_EQ(ReadFile(out.filePath("binaer.orv")).size(), 7301)
         << QDir(out.path()).entryList().join(' ').toStdString();
-    EXPECT_TRUE(program.messages.Texts().isEmpty());
+    EXPECT_TRUE(program.dialogs.Messages().isEmpty());
 }
 
 TEST_F(TextPresetCommands, AnErrorInTheTextIsShownAndChangesNothing) {
@@ -95,8 +97,10 @@ TEST_F(TextPresetCommands, AnErrorInTheTextIsShownAndChangesNothing) {
     file.write("[[memory]]\n[[memory.oscillator]]\nlautheit = 3\n");
     file.close();
     const TMemPresets before = MemPresets();
-    Run("OpenToneSettings1", "OpenDialog1", file.fileName());
-    EXPECT_EQ(program.messages.Texts().join('|').toStdString(),
+    program.dialogs.AnswerNextFileDialog(file.fileName());
+    program.Window().findChild<QAction*>("OpenToneSettings1")->trigger();
+    Settle();
+    EXPECT_EQ(program.dialogs.Messages().join('|').toStdString(),
               QStringList({"Die Presetdatei enthält einen Fehler und wurde nicht geladen:\n" +
                            file.fileName() + ":3:1: memory[1].oscillator[1].lautheit: unknown key"})
                   .join('|')
