@@ -23,7 +23,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRate = 22050;
 constexpr int kFrameBytes = 4;
-constexpr int kBuffers = 4;
+// 8 buffers (372 ms): a test process held up on a busy machine seldom lets
+// the device run dry, which the smoke tests comparing frames would take for a
+// fault. Short rings are the stream clock's tests' business.
+constexpr int kBuffers = 8;
 constexpr int kBufferBytes = 4096; // 1024 frames, 46 ms
 
 HeadlessSoundServer& Server() {
@@ -197,6 +200,7 @@ TEST_P(Playback, ATonePlayedOnceReachesTheSinkByteForByte) {
     EXPECT_EQ(1, starts);
     EXPECT_FALSE(out->Active);
     EXPECT_EQ(0, out->QueuedBuffers);
+    EXPECT_TRUE(out->ErrorMessage.isEmpty()) << out->ErrorMessage.toStdString();
     Flush();
     const Frames want = Sounding(ToFrames(expected));
     const Frames got = Sounding(ToFrames(Server().Captured()));
@@ -207,11 +211,12 @@ TEST_P(Playback, ATonePlayedOnceReachesTheSinkByteForByte) {
     EXPECT_TRUE(want == got) << "the recorded frames differ from the filled ones";
 }
 
-// Whether `got` is `want` with runs of silent frames put in (the device ran
-// dry), nothing lost, changed or repeated; counts the runs put in. Matching a
-// frame before taking it for silence is never wrong: only silent frames can
-// be either.
-bool HeardWithSilentGaps(const Frames& want, const Frames& got, std::size_t& gaps) {
+// Whether `got` is `want` (or, with `whole` false, its first frames) with
+// runs of silent frames put in (the device ran dry), nothing lost, changed or
+// repeated; counts the runs put in. Matching a frame before taking it for
+// silence is never wrong: only silent frames can be either.
+bool HeardWithSilentGaps(const Frames& want, const Frames& got, std::size_t& gaps,
+                         bool whole = true) {
     gaps = 0;
     std::size_t i = 0;
     for (std::size_t j = 0; j < got.size(); ++j) {
@@ -223,7 +228,7 @@ bool HeardWithSilentGaps(const Frames& want, const Frames& got, std::size_t& gap
             ++gaps;
         }
     }
-    return i == want.size();
+    return !whole || i == want.size();
 }
 
 TEST_P(Playback, AToneShorterThanTheRingPlaysAndTheDeviceReallyCloses) {
@@ -352,7 +357,9 @@ TEST_P(Playback, StopAtOnceCutsTheSoundAndEndsTheStream) {
     const Frames got = Sounding(ToFrames(captured));
     ASSERT_FALSE(got.empty());
     EXPECT_LT(got.size(), want.size()) << "the queued buffers were cut";
-    EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin())) << "heard frames differ";
+    std::size_t gaps = 0;
+    EXPECT_TRUE(HeardWithSilentGaps(want, got, gaps, false))
+        << "heard frames differ (silent gaps of a device that ran dry aside)";
     // A little after the stop only silence comes.
     const std::size_t settled = atStop + kRate * kFrameBytes / 5;
     ASSERT_LT(settled, captured.size());
@@ -530,6 +537,7 @@ TEST_P(Recording, AReaderHeldUpForOneAndAHalfSecondsMissesNoFrame) {
     // Twice what the FIFO holds by default at this rate (64 KiB, 0.74 s).
     Server().HoldReader(std::chrono::milliseconds(1500));
     ASSERT_TRUE(WaitForStop());
+    EXPECT_TRUE(out->ErrorMessage.isEmpty()) << out->ErrorMessage.toStdString();
     Pump(1500); // the held reader catches up
     const Frames want = Sounding(ToFrames(expected));
     std::size_t gaps = 0;
