@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <span>
 #include <thread>
 
 namespace orvane::test {
@@ -211,24 +212,39 @@ TEST_P(Playback, ATonePlayedOnceReachesTheSinkByteForByte) {
     EXPECT_TRUE(want == got) << "the recorded frames differ from the filled ones";
 }
 
-// Whether `got` is `want` (or, with `whole` false, its first frames) with
-// runs of silent frames put in (the device ran dry), nothing lost, changed or
-// repeated; counts the runs put in. Matching a frame before taking it for
-// silence is never wrong: only silent frames can be either.
-bool HeardWithSilentGaps(const Frames& want, const Frames& got, std::size_t& gaps,
-                         bool whole = true) {
-    gaps = 0;
-    std::size_t i = 0;
+using FrameSpan = std::span<const std::uint32_t>;
+
+// How `got` holds the first frames of `want`: in order, with runs of silent
+// frames put in (the device ran dry). `heard` counts want's frames found,
+// `gaps` the runs put in; `ok` is false when a frame is lost, changed or
+// repeated. Matching a frame before taking it for silence is never wrong:
+// only silent frames can be either.
+struct Hearing {
+    bool ok = true;
+    std::size_t heard = 0;
+    std::size_t gaps = 0;
+};
+
+Hearing Hear(FrameSpan want, FrameSpan got) {
+    Hearing h;
     for (std::size_t j = 0; j < got.size(); ++j) {
-        if (i < want.size() && got[j] == want[i]) {
-            ++i;
+        if (h.heard < want.size() && got[j] == want[h.heard]) {
+            ++h.heard;
         } else if (got[j] != 0) {
-            return false;
+            h.ok = false;
+            return h;
         } else if (j == 0 || got[j - 1] != 0) {
-            ++gaps;
+            ++h.gaps;
         }
     }
-    return !whole || i == want.size();
+    return h;
+}
+
+// Whether `got` is the whole of `want`, silent gaps aside; counts the gaps.
+bool HeardWithSilentGaps(const Frames& want, const Frames& got, std::size_t& gaps) {
+    const Hearing h = Hear(want, got);
+    gaps = h.gaps;
+    return h.ok && h.heard == want.size();
 }
 
 TEST_P(Playback, AToneShorterThanTheRingPlaysAndTheDeviceReallyCloses) {
@@ -254,31 +270,37 @@ TEST_P(Playback, AToneShorterThanTheRingPlaysAndTheDeviceReallyCloses) {
     EXPECT_TRUE(WaitForStop());
 }
 
-// True when got's sound is want's first frames with one run of silence (a
-// pause) inserted, after which the sound may go on up to maxReplay frames
+// True when got's sound is want's first frames with one long run of silence
+// (a pause) put in, after which the sound may go on up to maxReplay frames
 // before the point where it stopped (played twice), but never after it: no
-// frame is lost. `gap` receives the run's length, `replayed` the repetition.
-bool PrefixWithOneGap(const Frames& want, const Frames& got, std::size_t maxReplay,
-                      std::size_t& gap, std::size_t& replayed) {
-    std::size_t k = 0;
-    while (k < got.size() && k < want.size() && got[k] == want[k]) {
-        ++k;
-    }
-    gap = 0;
+// frame is lost. Short silent runs of a device that ran dry may come
+// anywhere. `pause` receives the long run's length, `replayed` the repetition.
+bool HeardWithOnePause(const Frames& want, const Frames& got, std::size_t maxReplay,
+                       std::size_t& pause, std::size_t& replayed) {
+    // The longest silent run is the pause.
+    std::size_t start = got.size();
+    pause = 0;
     replayed = 0;
-    if (k == got.size()) {
-        return true;
+    for (std::size_t j = 0; j < got.size();) {
+        std::size_t end = j;
+        while (end < got.size() && got[end] == 0) {
+            ++end;
+        }
+        if (end - j > pause) {
+            pause = end - j;
+            start = j;
+        }
+        j = end + 1;
     }
-    for (std::size_t m = 1; k + m <= got.size() && got[k + m - 1] == 0; ++m) {
-        const std::size_t rest = got.size() - (k + m);
-        for (std::size_t d = 0; d <= std::min(maxReplay, k); ++d) {
-            const std::size_t from = k - d;
-            if (rest <= want.size() - from &&
-                std::equal(got.begin() + k + m, got.end(), want.begin() + from)) {
-                gap = m;
-                replayed = d;
-                return true;
-            }
+    const Hearing before = Hear(want, FrameSpan(got).first(start));
+    if (!before.ok) {
+        return false;
+    }
+    const FrameSpan after = FrameSpan(got).subspan(start + pause);
+    for (std::size_t d = 0; d <= std::min(maxReplay, before.heard); ++d) {
+        if (Hear(FrameSpan(want).subspan(before.heard - d), after).ok) {
+            replayed = d;
+            return true;
         }
     }
     return false;
@@ -320,7 +342,8 @@ TEST_P(Pause, PauseHoldsEveryFrameBackAndLosesNone) {
     Flush();
     const Frames want = Sounding(ToFrames(expected));
     const Frames got = Sounding(ToFrames(Server().Captured()));
-    // A real pause is exact. ALSA's fallback writes again what the device
+    // A real pause is exact, but for the silent gaps of a device that ran
+    // dry on a busy machine. ALSA's fallback writes again what the device
     // reported as not yet played; through a sound server (which pauses by
     // itself, so the fallback is forced here) that report runs ahead of the
     // sink by its latency, so a few milliseconds may sound twice, but
@@ -328,7 +351,7 @@ TEST_P(Pause, PauseHoldsEveryFrameBackAndLosesNone) {
     const std::size_t maxReplay = GetParam().maxReplay;
     std::size_t gap = 0;
     std::size_t replayed = 0;
-    ASSERT_TRUE(PrefixWithOneGap(want, got, maxReplay, gap, replayed))
+    ASSERT_TRUE(HeardWithOnePause(want, got, maxReplay, gap, replayed))
         << "what was heard is not what was filled, with one pause inserted";
     RecordProperty("replayed_frames", static_cast<int>(replayed));
     EXPECT_GE(gap, static_cast<std::size_t>(kRate / 2)) << "the pause lasted at least 0.5 s";
@@ -357,8 +380,7 @@ TEST_P(Playback, StopAtOnceCutsTheSoundAndEndsTheStream) {
     const Frames got = Sounding(ToFrames(captured));
     ASSERT_FALSE(got.empty());
     EXPECT_LT(got.size(), want.size()) << "the queued buffers were cut";
-    std::size_t gaps = 0;
-    EXPECT_TRUE(HeardWithSilentGaps(want, got, gaps, false))
+    EXPECT_TRUE(Hear(want, got).ok)
         << "heard frames differ (silent gaps of a device that ran dry aside)";
     // A little after the stop only silence comes.
     const std::size_t settled = atStop + kRate * kFrameBytes / 5;
