@@ -241,10 +241,18 @@ Hearing Hear(FrameSpan want, FrameSpan got) {
 }
 
 // Whether `got` is the whole of `want`, silent gaps aside; counts the gaps.
-bool HeardWithSilentGaps(const Frames& want, const Frames& got, std::size_t& gaps) {
+// A failure tells how far the sound was heard.
+::testing::AssertionResult HeardWithSilentGaps(const Frames& want, const Frames& got,
+                                               std::size_t& gaps) {
     const Hearing h = Hear(want, got);
     gaps = h.gaps;
-    return h.ok && h.heard == want.size();
+    if (h.ok && h.heard == want.size()) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "heard " << h.heard << " of " << want.size() << " frames in order"
+           << (h.ok ? ", the rest not at all" : ", then one that does not follow") << " (" << h.gaps
+           << " silent gaps, " << got.size() << " frames recorded)";
 }
 
 TEST_P(Playback, AToneShorterThanTheRingPlaysAndTheDeviceReallyCloses) {
