@@ -17,7 +17,7 @@ namespace orvane {
 AlsaWaveOut::Stream::Stream(WaveOutHandle handle, std::string pcmName, const WaveFormat& format,
                             WaveNotifyTarget& target, const Options& options)
     : WaveOutStream(handle), pcmName_(std::move(pcmName)), format_(format), target_(target),
-      options_(options) {}
+      options_(options), clock_(format.samplesPerSec) {}
 
 AlsaWaveOut::Stream::~Stream() {
     if (thread_.joinable()) {
@@ -128,6 +128,11 @@ WaveResult AlsaWaveOut::Stream::Command(Cmd cmd) {
     }
     if (closed_) {
         return wave_result::InvalidHandle;
+    }
+    if (failure_ == wave_result::NoResponse) {
+        // The device stalled: its thread may be stuck in it by now.
+        AbandonLocked();
+        return wave_result::NoResponse;
     }
     if (cmd == Cmd::Close && count_ > 0) {
         return wave_result::StillPlaying;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/alsa_wave_out.h"
+#include "platform/stream_clock.h"
 
 #include <alsa/asoundlib.h>
 #include <array>
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <thread>
@@ -61,10 +63,11 @@ private:
     void DropForRewrite();
     void Run();
     WaveResult Execute(Cmd cmd);
+    std::optional<std::uint64_t> DeviceReport();
     std::uint64_t Played();
     void WriteWhatFits();
     void Fail(WaveResult error);
-    std::uint64_t HeadDueAtLocked() const;
+    std::optional<QueueHead> ViewQueue();
     void ReturnPlayed();
     WaveHeader* PopLocked();
     void ReturnAll();
@@ -111,24 +114,10 @@ private:
     snd_pcm_uframes_t periodFrames_ = 0;
     bool hardwarePause_ = false;
     bool periodFitted_ = false; // the period was fitted to the first buffer
-    bool paused_ = false;
     bool pausedInDevice_ = false;
-    std::uint64_t pausedPlayed_ = 0;
-    // After a drop and rewrite: the position is at most rewriteFrom_ plus the
-    // frames of the real time since rewriteNs_ (0: no such bound).
-    std::uint64_t rewriteFrom_ = 0;
-    std::uint64_t rewriteNs_ = 0;
-    bool rewritePending_ = false;  // dropped for a rewrite; the bound starts at the restart
-    std::uint64_t written_ = 0;    // stream frames handed to the device
-    std::uint64_t playedBase_ = 0; // stream frames known to have played
+    StreamClock clock_;
     std::uint64_t underruns_ = 0;
     std::uint64_t wakeups_ = 0;
-    std::uint64_t lastPlayed_ = 0; // Played() of this round, when havePlayed_
-    bool havePlayed_ = false;
-    // When the oldest written buffer should be due (at the played position deadlineFrame_).
-    bool deadlineValid_ = false;
-    std::uint64_t deadlineNs_ = 0;
-    std::uint64_t deadlineFrame_ = 0;
 };
 
 } // namespace orvane

@@ -1,13 +1,13 @@
 // The device thread of an ALSA stream: it alone makes the snd_pcm_* calls,
 // writes the queued buffers, returns them, and runs the client's commands.
 #include "platform/alsa_stream.h"
-#include "platform/early_return.h"
 #include "platform/wave_header_state.h"
 
 #include <algorithm>
 #include <alsa/asoundlib.h>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <ctime>
 #include <poll.h>
 
@@ -15,11 +15,8 @@ namespace orvane {
 
 namespace {
 
-std::uint64_t MonotonicNs() {
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<std::uint64_t>(ts.tv_sec) * 1'000'000'000ull +
-           static_cast<std::uint64_t>(ts.tv_nsec);
+ClockTime Now() {
+    return std::chrono::steady_clock::now().time_since_epoch();
 }
 
 double ThreadCpuSeconds() {
@@ -95,6 +92,7 @@ WaveResult AlsaWaveOut::Stream::Configure(snd_pcm_uframes_t periodLimit) {
     snd_pcm_hw_params_get_buffer_size(hw, &bufferFrames_);
     snd_pcm_hw_params_get_period_size(hw, &periodFrames_, &dir);
     hardwarePause_ = snd_pcm_hw_params_can_pause(hw) && !options_.forcePauseFallback;
+    clock_.AllowEarlyReturn(hardwarePause_);
 
     snd_pcm_sw_params_t* sw = nullptr;
     snd_pcm_sw_params_alloca(&sw);
@@ -177,17 +175,17 @@ void AlsaWaveOut::Stream::Run() {
             if (!running) {
                 break;
             }
-            deadlineValid_ = false; // pause, restart and reset move the position
         }
-        havePlayed_ = false;
-        if (!paused_) {
+        if (!clock_.Paused()) {
             WriteWhatFits();
-            // Until the moment the oldest buffer should have played there
-            // is nothing to return: a wake-up for a write skips the device.
-            if (!deadlineValid_ || MonotonicNs() >= deadlineNs_) {
+            // Until the clock's next moment there is nothing to return: a
+            // wake-up for a write skips the device.
+            const std::optional<ClockTime> wake = clock_.WakeAt(ViewQueue());
+            if (wake && Now() >= *wake) {
                 ReturnPlayed();
-                havePlayed_ = true;
-                deadlineValid_ = false;
+                if (clock_.Stalled(Now())) {
+                    Fail(wave_result::NoResponse);
+                }
             }
         }
         WaitForWork();
@@ -225,9 +223,11 @@ WaveResult AlsaWaveOut::Stream::Execute(Cmd cmd) {
         pcm_ = nullptr;
         return wave_result::Ok;
     case Cmd::Position: {
-        const std::uint64_t played = paused_ ? pausedPlayed_ : Played();
+        if (!clock_.Paused()) {
+            Played();
+        }
         std::lock_guard lock(mutex_);
-        positionAnswer_ = played;
+        positionAnswer_ = clock_.Position();
         return wave_result::Ok;
     }
     case Cmd::Stats: {
@@ -248,45 +248,43 @@ WaveResult AlsaWaveOut::Stream::Execute(Cmd cmd) {
     return wave_result::Ok;
 }
 
-// Frames of the stream that have left the device.
-std::uint64_t AlsaWaveOut::Stream::Played() {
-    snd_pcm_sframes_t delay = 0;
+// The frames the device reports as played: those written less its delay.
+// Before it starts it has no report.
+std::optional<std::uint64_t> AlsaWaveOut::Stream::DeviceReport() {
+    const std::uint64_t written = clock_.Written();
     const snd_pcm_state_t state = snd_pcm_state(pcm_);
+    if (state == SND_PCM_STATE_PREPARED) {
+        return std::nullopt;
+    }
+    snd_pcm_sframes_t delay = 0;
     if (state == SND_PCM_STATE_RUNNING || state == SND_PCM_STATE_DRAINING ||
         state == SND_PCM_STATE_PAUSED) {
         const int err = snd_pcm_delay(pcm_, &delay);
         if (err < 0 || delay < 0) {
             delay = 0; // ran dry: everything written has played
         }
-    } else if (state == SND_PCM_STATE_PREPARED) {
-        delay = static_cast<snd_pcm_sframes_t>(written_ - playedBase_);
     }
-    const auto d =
-        std::min<std::uint64_t>(static_cast<std::uint64_t>(delay), written_ - playedBase_);
-    std::uint64_t played = written_ - d;
-    if (rewriteNs_ != 0) {
-        // Frames cannot leave faster than in real time since the rewrite.
-        const std::uint64_t us = (MonotonicNs() - rewriteNs_) / 1000;
-        played = std::min<std::uint64_t>(played,
-                                         rewriteFrom_ + us * format_.samplesPerSec / 1'000'000ull);
-    }
-    // The position never goes back.
-    playedBase_ = std::max(playedBase_, played);
-    return playedBase_;
+    return written - std::min<std::uint64_t>(static_cast<std::uint64_t>(delay), written);
+}
+
+// Frames of the stream that have left the device.
+std::uint64_t AlsaWaveOut::Stream::Played() {
+    return clock_.Observe(DeviceReport(), Now());
 }
 
 void AlsaWaveOut::Stream::WriteWhatFits() {
     while (failure_ == 0) {
         // Find the queued data at the write position.
+        const std::uint64_t written = clock_.Written();
         const std::uint8_t* data = nullptr;
         std::uint64_t frames = 0;
         {
             std::lock_guard lock(mutex_);
             for (int i = 0; i < count_; ++i) {
                 const Entry& e = queue_[(head_ + i) % kMaxQueued];
-                if (written_ < e.endFrame && written_ >= e.startFrame) {
-                    data = e.header->data + (written_ - e.startFrame) * format_.blockAlign;
-                    frames = e.endFrame - written_;
+                if (written < e.endFrame && written >= e.startFrame) {
+                    data = e.header->data + (written - e.startFrame) * format_.blockAlign;
+                    frames = e.endFrame - written;
                     break;
                 }
             }
@@ -302,7 +300,7 @@ void AlsaWaveOut::Stream::WriteWhatFits() {
         }
         const snd_pcm_sframes_t n = snd_pcm_writei(pcm_, data, frames);
         if (n >= 0) {
-            written_ += static_cast<std::uint64_t>(n);
+            clock_.Wrote(static_cast<std::uint64_t>(n));
             if (static_cast<std::uint64_t>(n) < frames) {
                 return; // the device is full
             }
@@ -319,7 +317,7 @@ void AlsaWaveOut::Stream::WriteWhatFits() {
                 // the point where the server's stream ran empty, so the new
                 // server stream its recovery connects drops no unplayed frame.
                 ++underruns_;
-                playedBase_ = written_;
+                clock_.RanDry(Now());
             }
             const int recovered = snd_pcm_recover(pcm_, static_cast<int>(n), 1);
             if (recovered == 0) {
@@ -341,33 +339,38 @@ void AlsaWaveOut::Stream::Fail(WaveResult error) {
     ReturnAll();
 }
 
-// The played position at which the oldest queued buffer comes back. A
-// device that pauses by drop and rewrite must still hold every unheard
-// frame in a queued buffer, so its buffers come back when heard.
-std::uint64_t AlsaWaveOut::Stream::HeadDueAtLocked() const {
-    const std::uint64_t early =
-        hardwarePause_ ? EarlyReturnFrames(mostQueued_, format_.samplesPerSec) : 0;
-    return ReturnDueAt(queue_[head_].endFrame, early, count_ > 1);
+// The oldest queued buffer, for the clock, which also learns whether sound
+// is queued and the most the client has queued at once.
+std::optional<QueueHead> AlsaWaveOut::Stream::ViewQueue() {
+    std::optional<QueueHead> head;
+    std::uint64_t mostQueued = 0;
+    {
+        std::lock_guard lock(mutex_);
+        mostQueued = mostQueued_;
+        if (count_ > 0) {
+            head = QueueHead{queue_[head_].endFrame, count_ > 1};
+        }
+    }
+    clock_.SawQueued(mostQueued);
+    clock_.SetQueued(head.has_value(), Now());
+    return head;
 }
 
 // Returns the buffers that are due, in order.
 void AlsaWaveOut::Stream::ReturnPlayed() {
-    const std::uint64_t played = Played();
-    lastPlayed_ = played;
+    Played();
     for (;;) {
         WaveHeader* header = nullptr;
         {
             std::lock_guard lock(mutex_);
-            if (count_ == 0) {
-                return;
-            }
-            if (HeadDueAtLocked() > played || queue_[head_].endFrame > written_) {
-                return;
+            if (count_ == 0 || !clock_.HeadDue({queue_[head_].endFrame, count_ > 1})) {
+                break;
             }
             header = PopLocked();
         }
         Notify(WaveMessage::Done, header);
     }
+    ViewQueue();
 }
 
 WaveHeader* AlsaWaveOut::Stream::PopLocked() {
@@ -384,19 +387,21 @@ void AlsaWaveOut::Stream::ReturnAll() {
         {
             std::lock_guard lock(mutex_);
             if (count_ == 0) {
-                return;
+                break;
             }
             header = PopLocked();
         }
         Notify(WaveMessage::Done, header);
     }
+    clock_.SetQueued(false, Now());
 }
 
 void AlsaWaveOut::Stream::DoPause() {
-    if (paused_) {
+    if (clock_.Paused()) {
         return;
     }
-    pausedPlayed_ = Played();
+    Played();
+    clock_.Pause();
     if (snd_pcm_state(pcm_) == SND_PCM_STATE_RUNNING) {
         if (hardwarePause_ && snd_pcm_pause(pcm_, 1) == 0) {
             pausedInDevice_ = true;
@@ -406,11 +411,10 @@ void AlsaWaveOut::Stream::DoPause() {
             DropForRewrite();
         }
     }
-    paused_ = true;
 }
 
 void AlsaWaveOut::Stream::DoRestart() {
-    if (!paused_) {
+    if (!clock_.Paused()) {
         return;
     }
     if (pausedInDevice_) {
@@ -419,88 +423,54 @@ void AlsaWaveOut::Stream::DoRestart() {
         }
         pausedInDevice_ = false;
     }
-    if (rewritePending_) {
-        rewriteNs_ = MonotonicNs();
-        rewritePending_ = false;
-    }
-    paused_ = false;
+    clock_.Resume(Now());
 }
 
 // A sound server's ALSA plugin reports almost no delay for a while after a
 // drop, so the unplayed frames written again would all seem played at once;
-// the position is held to real time from the restart on.
+// the clock holds the position to real time from the restart on.
 void AlsaWaveOut::Stream::DropForRewrite() {
     snd_pcm_drop(pcm_);
-    written_ = pausedPlayed_;
-    playedBase_ = pausedPlayed_;
-    rewriteFrom_ = pausedPlayed_;
-    rewriteNs_ = 0;
-    rewritePending_ = true;
+    clock_.DropForRewrite();
     snd_pcm_prepare(pcm_);
 }
 
 void AlsaWaveOut::Stream::DoReset() {
     snd_pcm_drop(pcm_);
     snd_pcm_prepare(pcm_);
-    rewriteNs_ = 0;
-    rewritePending_ = false;
-    paused_ = false;
     pausedInDevice_ = false;
     ReturnAll();
+    clock_.Reset(Now());
     std::lock_guard lock(mutex_);
     queuedEnd_ = 0;
-    written_ = 0;
-    playedBase_ = 0;
-    pausedPlayed_ = 0;
 }
 
 // Sleeps until a command, room in the device for waiting data, or the
-// moment the oldest written buffer should have played.
+// clock's next moment.
 void AlsaWaveOut::Stream::WaitForWork() {
     std::array<pollfd, 9> fds{};
     fds[0] = {wakeFd_, POLLIN, 0};
     nfds_t n = 1;
     bool haveUnwritten = false;
-    bool haveUnplayed = false;
-    std::uint64_t headEnd = 0;
-    std::uint64_t due = 0;
     {
         std::lock_guard lock(mutex_);
         if (command_ != Cmd::None || abandoned_) {
             return;
         }
-        haveUnwritten = failure_ == 0 && written_ < queuedEnd_;
-        if (count_ > 0) {
-            haveUnplayed = true;
-            headEnd = queue_[head_].endFrame;
-            due = HeadDueAtLocked();
-        }
+        haveUnwritten = failure_ == 0 && clock_.Written() < queuedEnd_;
     }
-    if (!paused_ && haveUnwritten) {
+    if (!clock_.Paused() && haveUnwritten) {
         for (int i = 0; i < pcmFdCount_; ++i) {
             fds[n++] = pcmFds_[i];
         }
     }
     timespec timeout{};
     timespec* timeoutPtr = nullptr;
-    if (!paused_ && haveUnplayed && headEnd <= written_) {
-        if (!deadlineValid_ || deadlineFrame_ != due) {
-            // Asked a moment ago in this round; asking the device again costs more.
-            const std::uint64_t played = havePlayed_ ? lastPlayed_ : Played();
-            const std::uint64_t frames = due > played ? due - played : 0;
-            // Wake a little after the frame should have left the device.
-            deadlineNs_ =
-                MonotonicNs() + frames * 1'000'000'000ull / format_.samplesPerSec + 200'000ull;
-            deadlineFrame_ = due;
-            deadlineValid_ = true;
-        }
-        const std::uint64_t now = MonotonicNs();
-        const std::uint64_t ns = deadlineNs_ > now ? deadlineNs_ - now : 0;
-        timeout.tv_sec = static_cast<time_t>(ns / 1'000'000'000ull);
-        timeout.tv_nsec = static_cast<long>(ns % 1'000'000'000ull);
+    if (const std::optional<ClockTime> wake = clock_.WakeAt(ViewQueue())) {
+        const ClockTime wait = std::max(*wake - Now(), ClockTime{0});
+        timeout.tv_sec = static_cast<time_t>(wait.count() / 1'000'000'000);
+        timeout.tv_nsec = static_cast<long>(wait.count() % 1'000'000'000);
         timeoutPtr = &timeout;
-    } else {
-        deadlineValid_ = false;
     }
     const int ready = ppoll(fds.data(), n, timeoutPtr, nullptr);
     if (ready > 0 && (fds[0].revents & POLLIN)) {

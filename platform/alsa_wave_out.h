@@ -19,7 +19,12 @@ namespace orvane {
 // device's pause or, where the device has none, by dropping and writing the
 // unplayed frames again, and recovers from underruns. The device's period is
 // an eighth of its buffer but never longer than the stream's first buffer, so
-// that a device that ran dry starts again with any one buffer. ALSA's own
+// that a device that ran dry starts again with any one buffer. A device
+// whose played position stands still for a second while buffers are queued
+// (a sound server that froze behind ALSA's plugin, say) has stalled: every
+// queued buffer comes back, and from then on every call for the stream
+// answers NoResponse at once, as for a device that does not answer (the
+// device thread, maybe stuck in the device, is left behind). ALSA's own
 // error printing is kept off stderr.
 //
 // Devices: id 0 is "default" (the system's default output); the other usable

@@ -54,7 +54,7 @@ std::uint64_t ThreadContextSwitches(long tid) {
 PulseWaveOut::Stream::Stream(WaveOutHandle handle, std::string sink, const WaveFormat& format,
                              WaveNotifyTarget& target, std::chrono::milliseconds patience)
     : WaveOutStream(handle), sink_(std::move(sink)), format_(format), target_(target),
-      patience_(patience) {}
+      patience_(patience), clock_(format.samplesPerSec) {}
 
 PulseWaveOut::Stream::~Stream() {
     Release();
@@ -143,21 +143,24 @@ WaveResult PulseWaveOut::Stream::Write(WaveHeader& header) {
     MarkQueued(header);
     Entry& e = queue_[(head_ + count_) % kMaxQueued];
     e.header = &header;
-    e.endFrame = written_ + bytes / format_.blockAlign;
+    clock_.Wrote(bytes / format_.blockAlign);
+    e.endFrame = clock_.Written();
     e.bytes = bytes;
-    written_ = e.endFrame;
     queuedBytes_ += bytes;
     ++count_;
+    clock_.SetQueued(true, Now());
     if (queuedBytes_ > maxQueued_ || bytes > maxBuffer_) {
         maxQueued_ = std::max<std::uint32_t>(maxQueued_, queuedBytes_);
         maxBuffer_ = std::max(maxBuffer_, bytes);
+        clock_.SawQueued(maxQueued_ / format_.blockAlign);
         const pa_buffer_attr attr = BufferAttr();
         Unref(pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr));
     }
     if (!timingAsked_ && Standing()) {
         RequestTiming(); // answered after the server has taken these frames
     }
-    if (!timerArmed_ || HeadDueAt() < armedFor_) {
+    const std::optional<ClockTime> wake = clock_.WakeAt(Head());
+    if (!timerArmed_ || (wake && *wake < armedAt_)) {
         ArmTimer();
     }
     return wave_result::Ok;
@@ -173,9 +176,9 @@ WaveResult PulseWaveOut::Stream::Pause() {
     if (!open_) {
         return wave_result::InvalidHandle;
     }
-    if (!paused_) {
-        pausedPlayed_ = Played();
-        paused_ = true;
+    if (!clock_.Paused()) {
+        Played();
+        clock_.Pause();
         if (failure_ == 0) {
             Unref(pa_stream_cork(stream_, 1, nullptr, nullptr));
         }
@@ -189,8 +192,8 @@ WaveResult PulseWaveOut::Stream::Restart() {
     if (!open_) {
         return wave_result::InvalidHandle;
     }
-    if (paused_) {
-        paused_ = false;
+    if (clock_.Paused()) {
+        clock_.Resume(Now());
         if (failure_ == 0) {
             Unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
         }
@@ -207,19 +210,15 @@ WaveResult PulseWaveOut::Stream::Reset() {
     if (failure_ == 0) {
         // Drops what the server holds; nothing is waited for.
         Unref(pa_stream_flush(stream_, nullptr, nullptr));
-        if (paused_) {
+        if (clock_.Paused()) {
             Unref(pa_stream_cork(stream_, 0, nullptr, nullptr));
         }
     }
-    paused_ = false;
+    // The position starts again at 0 with the frames written next.
+    clock_.Reset(Now());
     DisarmTimer();
     ReturnAll();
-    // The position starts again at 0 with the frames written next.
     origin_ = TimeFrames();
-    written_ = 0;
-    played_ = 0;
-    pausedPlayed_ = 0;
-    dryValid_ = false;
     return wave_result::Ok;
 }
 
@@ -243,7 +242,10 @@ WaveResult PulseWaveOut::Stream::Position(std::uint32_t& samples) {
     if (!open_) {
         return wave_result::InvalidHandle;
     }
-    samples = static_cast<std::uint32_t>(paused_ ? pausedPlayed_ : Played());
+    if (!clock_.Paused()) {
+        Played();
+    }
+    samples = static_cast<std::uint32_t>(clock_.Position());
     return wave_result::Ok;
 }
 
@@ -285,7 +287,7 @@ WaveResult PulseWaveOut::Stream::Stats(StreamStats& stats) {
 // after the stream ran dry, so that a short tone plays.
 pa_buffer_attr PulseWaveOut::Stream::BufferAttr() const {
     const std::uint32_t frame = format_.blockAlign;
-    const std::uint64_t held = maxQueued_ + EarlyFrames() * frame;
+    const std::uint64_t held = maxQueued_ + clock_.EarlyFrames() * frame;
     const auto sinkBytes = static_cast<std::uint32_t>(held / 8 / frame * frame);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
@@ -359,7 +361,7 @@ void PulseWaveOut::Stream::OnTimer(pa_mainloop_api*, pa_time_event*, const struc
 void PulseWaveOut::Stream::OnTiming(pa_stream*, int, void* self) {
     auto* s = static_cast<Stream*>(self);
     s->timingAsked_ = false;
-    if (s->open_ && !s->paused_ && s->failure_ == 0 && s->count_ > 0) {
+    if (s->open_ && !s->clock_.Paused() && s->failure_ == 0 && s->count_ > 0) {
         // A fresher position may move the moment the next buffer is due.
         s->ArmTimer();
     }

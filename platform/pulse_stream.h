@@ -2,11 +2,13 @@
 
 #include "platform/pulse_connection.h"
 #include "platform/pulse_wave_out.h"
+#include "platform/stream_clock.h"
 
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <pthread.h>
 #include <pulse/stream.h>
 #include <string>
@@ -47,8 +49,10 @@ private:
 
     pa_buffer_attr BufferAttr() const;
     void Notify(WaveMessage message, WaveHeader* header);
+    static ClockTime Now();
     std::uint64_t TimeFrames() const;
     std::uint64_t Played();
+    std::optional<QueueHead> Head() const;
     void RanDry();
     void ArmTimer();
     void DisarmTimer();
@@ -57,8 +61,6 @@ private:
     pa_usec_t TimingCheckInterval() const;
     void RequestTiming();
     void Tick();
-    std::uint64_t EarlyFrames() const;
-    std::uint64_t HeadDueAt() const;
     void ReturnPlayed();
     void ReturnAll();
     WaveHeader* Pop();
@@ -91,21 +93,13 @@ private:
     std::uint64_t queuedBytes_ = 0;
     std::uint32_t maxQueued_ = 0; // the most bytes the client had queued
     std::uint32_t maxBuffer_ = 0; // its largest buffer
-    std::uint64_t written_ = 0;   // frames handed to the server since the open or reset
-    std::uint64_t played_ = 0;    // ... of which have played
     std::uint64_t origin_ = 0;    // stream time (frames) of the last reset
-    bool paused_ = false;
-    std::uint64_t pausedPlayed_ = 0;
+    StreamClock clock_;
     bool timerArmed_ = false;
-    std::uint64_t armedFor_ = 0; // the played position the timer waits for
+    ClockTime armedAt_{0}; // the moment the timer waits for
     bool timingAsked_ = false;
     pa_usec_t timingAskedAt_ = 0;
     std::uint64_t underruns_ = 0;
-    // The last time the stream ran dry: the frames written by then, and when
-    // the last of them has left the sink.
-    bool dryValid_ = false;
-    std::uint64_t dryFrames_ = 0;
-    pa_usec_t dryHeardAt_ = 0;
     std::uint64_t timerWakeups_ = 0;
     bool loopThreadKnown_ = false;
     pthread_t loopThread_{};

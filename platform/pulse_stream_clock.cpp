@@ -1,11 +1,12 @@
-// The sound-server stream's clock: the played position, the timer that
-// waits for the next buffer to be due, and the buffers' return. All of it
-// runs with the loop's lock held.
-#include "platform/early_return.h"
+// The sound-server stream's side of its clock: the server's time as the
+// played position, the timer that wakes the loop at the clock's next moment,
+// the server's answers, and the buffers' return. All of it runs with the
+// loop's lock held.
 #include "platform/pulse_stream.h"
 #include "platform/wave_header_state.h"
 
 #include <algorithm>
+#include <chrono>
 #include <pulse/rtclock.h>
 #include <pulse/timeval.h>
 #include <sys/syscall.h>
@@ -33,54 +34,51 @@ std::uint64_t PulseWaveOut::Stream::TimeFrames() const {
     return usec * format_.samplesPerSec / 1'000'000u;
 }
 
-// Frames written since the open (or reset) that have played; never more
-// than were written, never going back.
+ClockTime PulseWaveOut::Stream::Now() {
+    return std::chrono::microseconds(pa_rtclock_now());
+}
+
+// Frames written since the open (or reset) that have played, by the
+// server's clock as the stream clock takes it.
 std::uint64_t PulseWaveOut::Stream::Played() {
     if (failure_ == 0) {
         const std::uint64_t time = TimeFrames();
-        std::uint64_t frames = time > origin_ ? time - origin_ : 0;
-        // The server's clock stops short of the end by the sink's latency
-        // once the stream has run dry; what was written before has been
-        // heard once that latency has passed.
-        if (dryValid_ && pa_rtclock_now() >= dryHeardAt_) {
-            frames = std::max(frames, dryFrames_);
-        }
-        played_ = std::max(played_, std::min(frames, written_));
+        clock_.Observe(time > origin_ ? time - origin_ : 0, Now());
     }
-    return played_;
+    return clock_.Played();
 }
 
-// The server has played everything written so far into its sink.
+std::optional<QueueHead> PulseWaveOut::Stream::Head() const {
+    if (count_ == 0) {
+        return std::nullopt;
+    }
+    return QueueHead{queue_[head_].endFrame, count_ > 1};
+}
+
+// The server has played everything written so far into its sink; its clock
+// stops short of the end by the sink's latency, after which it was heard.
 void PulseWaveOut::Stream::RanDry() {
     ++underruns_;
     const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
-    dryFrames_ = written_;
-    dryHeardAt_ = pa_rtclock_now() + (timing ? timing->sink_usec : 0);
-    dryValid_ = true;
-    if (open_ && !paused_ && failure_ == 0 && count_ > 0) {
+    clock_.RanDry(Now() + std::chrono::microseconds(timing ? timing->sink_usec : 0));
+    if (open_ && !clock_.Paused() && failure_ == 0 && count_ > 0) {
         ArmTimer();
     }
 }
 
+// Wakes the loop at the clock's next moment, and at least every check
+// interval to ask the server.
 void PulseWaveOut::Stream::ArmTimer() {
-    if (paused_ || failure_ != 0 || count_ == 0 || !timer_) {
+    if (clock_.Paused() || failure_ != 0 || count_ == 0 || !timer_) {
         DisarmTimer();
         return;
     }
-    const std::uint64_t played = Played();
-    // The client refills a buffer as soon as it comes back, so a later one
-    // is usually queued by the time the head may come back early: wait for
-    // that moment first.
-    const std::uint64_t earliest = ReturnDueAt(queue_[head_].endFrame, EarlyFrames(), true);
-    const std::uint64_t due = played < earliest ? earliest : HeadDueAt();
-    armedFor_ = due;
-    pa_usec_t wait = due > played ? (due - played) * 1'000'000u / format_.samplesPerSec + 200 : 0;
-    if (dryValid_ && dryFrames_ >= due && played < due) {
-        const pa_usec_t now = pa_rtclock_now();
-        wait = std::min(wait, dryHeardAt_ > now ? dryHeardAt_ - now + 200 : 0);
-    }
-    pa_context_rttime_restart(connection_->Context(), timer_,
-                              pa_rtclock_now() + std::min(wait, TimingCheckInterval()));
+    Played();
+    const ClockTime now = Now();
+    const ClockTime check = now + std::chrono::microseconds(TimingCheckInterval());
+    armedAt_ = std::min(clock_.WakeAt(Head()).value_or(check), check);
+    const auto usec = std::chrono::ceil<std::chrono::microseconds>(armedAt_).count();
+    pa_context_rttime_restart(connection_->Context(), timer_, static_cast<pa_usec_t>(usec));
     timerArmed_ = true;
 }
 
@@ -137,27 +135,23 @@ void PulseWaveOut::Stream::Tick() {
         loopThreadId_ = static_cast<long>(::syscall(SYS_gettid));
         loopThreadKnown_ = true;
     }
-    if (paused_ || failure_ != 0 || !ServerAnswers()) {
+    if (clock_.Paused() || failure_ != 0 || !ServerAnswers()) {
         return;
     }
     ReturnPlayed();
+    if (clock_.Stalled(Now())) {
+        // The server answers, yet its stream does not play.
+        Fail(kServerNoAnswer);
+        return;
+    }
     ArmTimer();
 }
 
 void PulseWaveOut::Stream::ReturnPlayed() {
-    const std::uint64_t played = Played();
-    while (count_ > 0 && HeadDueAt() <= played) {
+    Played();
+    while (count_ > 0 && clock_.HeadDue(*Head())) {
         Notify(WaveMessage::Done, Pop());
     }
-}
-
-std::uint64_t PulseWaveOut::Stream::EarlyFrames() const {
-    return EarlyReturnFrames(maxQueued_ / format_.blockAlign, format_.samplesPerSec);
-}
-
-// The played position at which the oldest queued buffer comes back.
-std::uint64_t PulseWaveOut::Stream::HeadDueAt() const {
-    return ReturnDueAt(queue_[head_].endFrame, EarlyFrames(), count_ > 1);
 }
 
 void PulseWaveOut::Stream::ReturnAll() {
@@ -172,6 +166,7 @@ WaveHeader* PulseWaveOut::Stream::Pop() {
     head_ = (head_ + 1) % kMaxQueued;
     --count_;
     queuedBytes_ -= std::min(queuedBytes_, e.bytes);
+    clock_.SetQueued(count_ > 0, Now());
     MarkReturned(*header);
     return header;
 }

@@ -20,7 +20,8 @@ namespace orvane {
 // the stream; reset flushes it. No call made by the client waits for the
 // server longer than the patience (about a second): a server that does not
 // answer is given up on this side only, and the stream fails with
-// kServerNoAnswer.
+// kServerNoAnswer; so does a stream whose played position stands still for
+// a second while buffers are queued (stream_clock.h).
 //
 // Devices: id 0 is the server's default output (whatever it is when
 // playback starts), then each of its outputs, listed once per service.

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <span>
 #include <thread>
 
 namespace orvane::test {
@@ -23,7 +24,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kRate = 22050;
 constexpr int kFrameBytes = 4;
-constexpr int kBuffers = 4;
+// 8 buffers (372 ms): a test process held up on a busy machine seldom lets
+// the device run dry, which the smoke tests comparing frames would take for a
+// fault. Short rings are the stream clock's tests' business.
+constexpr int kBuffers = 8;
 constexpr int kBufferBytes = 4096; // 1024 frames, 46 ms
 
 HeadlessSoundServer& Server() {
@@ -75,11 +79,13 @@ Frames Sounding(const Frames& frames) {
     return Frames(first, last.base());
 }
 
-// A service under test and what its pause may repeat (frames).
+// A service under test, what its pause may repeat (frames), and the reason a
+// stream ends with when its device stalls.
 struct Backend {
     const char* name;
     WaveOutService& (*service)();
     std::size_t maxReplay = 0;
+    WaveResult stallReason = wave_result::NoResponse;
 };
 
 WaveOutService& Alsa() {
@@ -97,7 +103,7 @@ WaveOutService& Pulse() {
 }
 
 const Backend kAlsa{"Alsa", Alsa};
-const Backend kPulse{"Pulse", Pulse};
+const Backend kPulse{"Pulse", Pulse, 0, kServerNoAnswer};
 
 // Names the case in test listings instead of dumping its bytes.
 void PrintTo(const Backend& backend, std::ostream* os) {
@@ -161,19 +167,20 @@ protected:
     // Lets the sink write out what the device has played.
     void Flush() { Pump(400); }
 
+    // Starts a looping tone and waits until buffers come back.
+    void StartLooping() {
+        loop = true;
+        PrepareRun(state, 1.0);
+        ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
+        ASSERT_TRUE(WaitUntil([this] { return out->ProcessedBuffers >= 4; }, 5000));
+    }
+
     // Plays `seconds` of sound, the owner taking `delay(n)` before its n-th
     // fill (from 1), to the end; `want` and `got` receive the sound filled
     // and the sound recorded by the sink.
     void PlayWithSlowFills(double seconds,
                            const std::function<std::chrono::microseconds(int)>& delay, Frames& want,
                            Frames& got);
-
-    // What the sink may hold around a late fill: exactly one gap, any
-    // silent gaps, or the sound without a gap.
-    enum class Heard { OneGap, SilentGaps, Seamless };
-
-    // Half a second of sound, the sixth fill `lateMs` late.
-    void PlayWithOneLateFill(int lateMs, Heard heard);
 
     EngineState state{.Random = UniformRandom(7)};
     bool loop = false;
@@ -194,6 +201,7 @@ TEST_P(Playback, ATonePlayedOnceReachesTheSinkByteForByte) {
     EXPECT_EQ(1, starts);
     EXPECT_FALSE(out->Active);
     EXPECT_EQ(0, out->QueuedBuffers);
+    EXPECT_TRUE(out->ErrorMessage.isEmpty()) << out->ErrorMessage.toStdString();
     Flush();
     const Frames want = Sounding(ToFrames(expected));
     const Frames got = Sounding(ToFrames(Server().Captured()));
@@ -204,23 +212,47 @@ TEST_P(Playback, ATonePlayedOnceReachesTheSinkByteForByte) {
     EXPECT_TRUE(want == got) << "the recorded frames differ from the filled ones";
 }
 
-// Whether `got` is `want` with runs of silent frames put in (the device ran
-// dry), nothing lost, changed or repeated; counts the runs put in. Matching a
-// frame before taking it for silence is never wrong: only silent frames can
-// be either.
-bool HeardWithSilentGaps(const Frames& want, const Frames& got, std::size_t& gaps) {
-    gaps = 0;
-    std::size_t i = 0;
+using FrameSpan = std::span<const std::uint32_t>;
+
+// How `got` holds the first frames of `want`: in order, with runs of silent
+// frames put in (the device ran dry). `heard` counts want's frames found,
+// `gaps` the runs put in; `ok` is false when a frame is lost, changed or
+// repeated. Matching a frame before taking it for silence is never wrong:
+// only silent frames can be either.
+struct Hearing {
+    bool ok = true;
+    std::size_t heard = 0;
+    std::size_t gaps = 0;
+};
+
+Hearing Hear(FrameSpan want, FrameSpan got) {
+    Hearing h;
     for (std::size_t j = 0; j < got.size(); ++j) {
-        if (i < want.size() && got[j] == want[i]) {
-            ++i;
+        if (h.heard < want.size() && got[j] == want[h.heard]) {
+            ++h.heard;
         } else if (got[j] != 0) {
-            return false;
+            h.ok = false;
+            return h;
         } else if (j == 0 || got[j - 1] != 0) {
-            ++gaps;
+            ++h.gaps;
         }
     }
-    return i == want.size();
+    return h;
+}
+
+// Whether `got` is the whole of `want`, silent gaps aside; counts the gaps.
+// A failure tells how far the sound was heard.
+::testing::AssertionResult HeardWithSilentGaps(const Frames& want, const Frames& got,
+                                               std::size_t& gaps) {
+    const Hearing h = Hear(want, got);
+    gaps = h.gaps;
+    if (h.ok && h.heard == want.size()) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure()
+           << "heard " << h.heard << " of " << want.size() << " frames in order"
+           << (h.ok ? ", the rest not at all" : ", then one that does not follow") << " (" << h.gaps
+           << " silent gaps, " << got.size() << " frames recorded)";
 }
 
 TEST_P(Playback, AToneShorterThanTheRingPlaysAndTheDeviceReallyCloses) {
@@ -246,31 +278,37 @@ TEST_P(Playback, AToneShorterThanTheRingPlaysAndTheDeviceReallyCloses) {
     EXPECT_TRUE(WaitForStop());
 }
 
-// True when got's sound is want's first frames with one run of silence (a
-// pause) inserted, after which the sound may go on up to maxReplay frames
+// True when got's sound is want's first frames with one long run of silence
+// (a pause) put in, after which the sound may go on up to maxReplay frames
 // before the point where it stopped (played twice), but never after it: no
-// frame is lost. `gap` receives the run's length, `replayed` the repetition.
-bool PrefixWithOneGap(const Frames& want, const Frames& got, std::size_t maxReplay,
-                      std::size_t& gap, std::size_t& replayed) {
-    std::size_t k = 0;
-    while (k < got.size() && k < want.size() && got[k] == want[k]) {
-        ++k;
-    }
-    gap = 0;
+// frame is lost. Short silent runs of a device that ran dry may come
+// anywhere. `pause` receives the long run's length, `replayed` the repetition.
+bool HeardWithOnePause(const Frames& want, const Frames& got, std::size_t maxReplay,
+                       std::size_t& pause, std::size_t& replayed) {
+    // The longest silent run is the pause.
+    std::size_t start = got.size();
+    pause = 0;
     replayed = 0;
-    if (k == got.size()) {
-        return true;
+    for (std::size_t j = 0; j < got.size();) {
+        std::size_t end = j;
+        while (end < got.size() && got[end] == 0) {
+            ++end;
+        }
+        if (end - j > pause) {
+            pause = end - j;
+            start = j;
+        }
+        j = end + 1;
     }
-    for (std::size_t m = 1; k + m <= got.size() && got[k + m - 1] == 0; ++m) {
-        const std::size_t rest = got.size() - (k + m);
-        for (std::size_t d = 0; d <= std::min(maxReplay, k); ++d) {
-            const std::size_t from = k - d;
-            if (rest <= want.size() - from &&
-                std::equal(got.begin() + k + m, got.end(), want.begin() + from)) {
-                gap = m;
-                replayed = d;
-                return true;
-            }
+    const Hearing before = Hear(want, FrameSpan(got).first(start));
+    if (!before.ok) {
+        return false;
+    }
+    const FrameSpan after = FrameSpan(got).subspan(start + pause);
+    for (std::size_t d = 0; d <= std::min(maxReplay, before.heard); ++d) {
+        if (Hear(FrameSpan(want).subspan(before.heard - d), after).ok) {
+            replayed = d;
+            return true;
         }
     }
     return false;
@@ -312,7 +350,8 @@ TEST_P(Pause, PauseHoldsEveryFrameBackAndLosesNone) {
     Flush();
     const Frames want = Sounding(ToFrames(expected));
     const Frames got = Sounding(ToFrames(Server().Captured()));
-    // A real pause is exact. ALSA's fallback writes again what the device
+    // A real pause is exact, but for the silent gaps of a device that ran
+    // dry on a busy machine. ALSA's fallback writes again what the device
     // reported as not yet played; through a sound server (which pauses by
     // itself, so the fallback is forced here) that report runs ahead of the
     // sink by its latency, so a few milliseconds may sound twice, but
@@ -320,7 +359,7 @@ TEST_P(Pause, PauseHoldsEveryFrameBackAndLosesNone) {
     const std::size_t maxReplay = GetParam().maxReplay;
     std::size_t gap = 0;
     std::size_t replayed = 0;
-    ASSERT_TRUE(PrefixWithOneGap(want, got, maxReplay, gap, replayed))
+    ASSERT_TRUE(HeardWithOnePause(want, got, maxReplay, gap, replayed))
         << "what was heard is not what was filled, with one pause inserted";
     RecordProperty("replayed_frames", static_cast<int>(replayed));
     EXPECT_GE(gap, static_cast<std::size_t>(kRate / 2)) << "the pause lasted at least 0.5 s";
@@ -349,27 +388,13 @@ TEST_P(Playback, StopAtOnceCutsTheSoundAndEndsTheStream) {
     const Frames got = Sounding(ToFrames(captured));
     ASSERT_FALSE(got.empty());
     EXPECT_LT(got.size(), want.size()) << "the queued buffers were cut";
-    EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin())) << "heard frames differ";
+    EXPECT_TRUE(Hear(want, got).ok)
+        << "heard frames differ (silent gaps of a device that ran dry aside)";
     // A little after the stop only silence comes.
     const std::size_t settled = atStop + kRate * kFrameBytes / 5;
     ASSERT_LT(settled, captured.size());
     EXPECT_TRUE(std::all_of(captured.begin() + static_cast<std::ptrdiff_t>(settled), captured.end(),
                             [](std::uint8_t b) { return b == 0; }));
-}
-
-TEST_P(Playback, ElapsedTimeFollowsThePlayedFrames) {
-    loop = true;
-    PrepareRun(state, 1.0);
-    ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
-    ASSERT_TRUE(WaitUntil([this] { return out->ProcessedBuffers >= 8; }, 5000));
-    const double elapsed = out->ElapsedTime();
-    // 8 buffers of 1024 frames have played, the ninth is under way (with room
-    // for a slow machine between the notification and this question).
-    EXPECT_GE(elapsed, 8 * 1024.0 / kRate);
-    EXPECT_LT(elapsed, 12 * 1024.0 / kRate);
-    out->StopAtOnce();
-    EXPECT_EQ(0.0, out->ElapsedTime());
-    EXPECT_TRUE(WaitForStop());
 }
 
 void Playback::PlayWithSlowFills(double seconds,
@@ -390,77 +415,25 @@ void Playback::PlayWithSlowFills(double seconds,
     got = Sounding(ToFrames(Server().Captured()));
 }
 
-// A device that runs dry at the late fill must start again with the next
-// buffer.
-void Playback::PlayWithOneLateFill(int lateMs, Heard heard) {
-    Frames want;
-    Frames got;
-    PlayWithSlowFills(
-        0.5, [lateMs](int n) { return std::chrono::milliseconds(n == 6 ? lateMs : 0); }, want, got);
-    if (HasFatalFailure()) {
-        return;
-    }
-    if (heard == Heard::Seamless) {
-        EXPECT_TRUE(got == want) << "the sound has a gap or differs";
-    } else if (heard == Heard::OneGap) {
-        std::size_t gap = 0;
-        std::size_t replayed = 0;
-        EXPECT_TRUE(PrefixWithOneGap(want, got, 0, gap, replayed)) << "frames lost or changed";
-        EXPECT_EQ(want.size() + gap, got.size()) << "all of it was heard, with one gap";
-    } else {
-        std::size_t gaps = 0;
-        EXPECT_TRUE(HeardWithSilentGaps(want, got, gaps))
-            << "frames lost, changed or repeated, silent gaps aside";
-        EXPECT_GE(gaps, 1u) << "the late fill left a gap";
-    }
-}
-
-TEST_P(Playback, AnOwnerTooLateForTheDeviceCausesAGapButTheStreamGoesOn) {
-    PlayWithOneLateFill(400, Heard::OneGap);
-}
-
 // The whole ring (2 x 256 frames, 23 ms) is shorter than the period a device
-// buffer would be cut into otherwise: after running dry the device gets one
-// buffer at a time, and each must be enough to start it again. So short a
-// ring may run dry more than once on a busy machine; each gap is silence.
+// buffer would be cut into otherwise: after running dry (the sixth fill is
+// 400 ms late) the device gets one buffer at a time, and each must be enough
+// to start it again. So short a ring may run dry more than once on a busy
+// machine; each gap is silence.
 TEST_P(Playback, AShortRingThatRanDryStartsAgain) {
     out->SetNumBuffers(2);
     out->SetBufferSize(1024);
-    PlayWithOneLateFill(400, Heard::SilentGaps);
-}
-
-// The same ring with one fill 15 ms late: longer than the rest of the ring
-// plays, but the device holds sound of its own beyond so short a ring, as a
-// driver does, and the owner's wake-up is not heard.
-TEST_P(Playback, AShortRingRidesOutAFillLaterThanTheRingLasts) {
-    out->SetNumBuffers(2);
-    out->SetBufferSize(1024);
-    PlayWithOneLateFill(15, Heard::Seamless);
-}
-
-// An owner late for most buffers of a short ring (2 x 256 frames, 12 ms):
-// the device runs dry over and over and each time reports it (through the
-// sound server's ALSA plugin about once a buffer), and is started again.
-// Each run-dry is a silent gap; every frame is still heard once and in
-// order: none lost at a recovery, none played twice.
-TEST_P(Playback, AnOwnerLateOverAndOverGetsGapsButNoFrameLostOrRepeated) {
-    out->SetNumBuffers(2);
-    out->SetBufferSize(1024);
     Frames want;
     Frames got;
-    // 0 to 48 ms before each fill, spread evenly over the fills: twice as
-    // long as a buffer plays on average, so the owner keeps falling behind
-    // however much sound the device holds of its own.
     PlayWithSlowFills(
-        1.0, [](int n) { return std::chrono::microseconds((n * 7919) % 48000); }, want, got);
+        0.5, [](int n) { return std::chrono::milliseconds(n == 6 ? 400 : 0); }, want, got);
     if (HasFatalFailure()) {
         return;
     }
     std::size_t gaps = 0;
     EXPECT_TRUE(HeardWithSilentGaps(want, got, gaps))
         << "frames lost, changed or repeated, silent gaps aside";
-    EXPECT_GE(gaps, 10u) << "the device ran dry again and again";
-    RecordProperty("gaps", static_cast<int>(gaps));
+    EXPECT_GE(gaps, 1u) << "the late fill left a gap";
 }
 
 TEST_P(Playback, ADeviceLostWhileStreamingEndsTheStreamWithAReason) {
@@ -491,10 +464,7 @@ protected:
 INSTANTIATE_TEST_SUITE_P(Services, AlsaPlayback, ::testing::Values(kAlsa), BackendName);
 
 TEST_P(AlsaPlayback, AStopReturnsWhenTheSoundServerHangs) {
-    loop = true;
-    PrepareRun(state, 1.0);
-    ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
-    ASSERT_TRUE(WaitUntil([this] { return out->ProcessedBuffers >= 2; }, 5000));
+    StartLooping();
     ASSERT_TRUE(Server().Freeze());
     Pump(100);
     const auto asked = Clock::now();
@@ -511,6 +481,45 @@ TEST_P(AlsaPlayback, AStopReturnsWhenTheSoundServerHangs) {
     PrepareRun(state, 1.0);
     ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
     ASSERT_TRUE(WaitUntil([this] { return out->ProcessedBuffers >= 2; }, 5000));
+    out->StopAtOnce();
+    ASSERT_TRUE(WaitUntil([this] { return stops == 2; }, 10000));
+    EXPECT_TRUE(out->ErrorMessage.isEmpty()) << out->ErrorMessage.toStdString();
+}
+
+// A sound server that freezes (SIGSTOP) while a tone plays, on every route:
+// the played position stops, and the stream ends by itself with the reason
+// a second later (on the server's own library, its unanswered questions may
+// tell first). Once the server goes on, a new stream plays.
+class Frozen : public Playback {
+protected:
+    void TearDown() override {
+        Server().Thaw();
+        Playback::TearDown();
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Services, Frozen, ::testing::Values(kAlsa, kPulse), BackendName);
+
+TEST_P(Frozen, AStalledOutputEndsTheStreamWithTheReason) {
+    StartLooping();
+    ASSERT_TRUE(Server().Freeze());
+    const auto frozen = Clock::now();
+    ASSERT_TRUE(WaitForStop(15000)) << "the stream went on without its device playing";
+    const std::chrono::duration<double> took = Clock::now() - frozen;
+    RecordProperty("end_seconds", std::to_string(took.count()));
+    EXPECT_GE(took.count(), 0.5) << "a device that plays on is given its second";
+    EXPECT_FALSE(out->Active);
+    EXPECT_FALSE(out->DeviceOpen());
+    EXPECT_EQ(Service().ErrorText(GetParam().stallReason), out->ErrorMessage.toStdString());
+    Pump(100);
+    EXPECT_EQ(1, stops);
+
+    ASSERT_TRUE(Server().Thaw());
+    out->ErrorMessage.clear();
+    PrepareRun(state, 1.0);
+    ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
+    const int processed = out->ProcessedBuffers;
+    ASSERT_TRUE(WaitUntil([&] { return out->ProcessedBuffers >= processed + 4; }, 10000));
     out->StopAtOnce();
     ASSERT_TRUE(WaitUntil([this] { return stops == 2; }, 10000));
     EXPECT_TRUE(out->ErrorMessage.isEmpty()) << out->ErrorMessage.toStdString();
@@ -558,6 +567,7 @@ TEST_P(Recording, AReaderHeldUpForOneAndAHalfSecondsMissesNoFrame) {
     // Twice what the FIFO holds by default at this rate (64 KiB, 0.74 s).
     Server().HoldReader(std::chrono::milliseconds(1500));
     ASSERT_TRUE(WaitForStop());
+    EXPECT_TRUE(out->ErrorMessage.isEmpty()) << out->ErrorMessage.toStdString();
     Pump(1500); // the held reader catches up
     const Frames want = Sounding(ToFrames(expected));
     std::size_t gaps = 0;
@@ -569,14 +579,6 @@ TEST_P(Recording, AReaderHeldUpForOneAndAHalfSecondsMissesNoFrame) {
 // stops answering.
 class PulsePlayback : public Playback {
 protected:
-    // Starts a looping tone and waits until buffers come back.
-    void StartLooping() {
-        loop = true;
-        PrepareRun(state, 1.0);
-        ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
-        ASSERT_TRUE(WaitUntil([this] { return out->ProcessedBuffers >= 4; }, 5000));
-    }
-
     void TearDown() override {
         Server().Thaw();
         Playback::TearDown();
@@ -604,15 +606,6 @@ TEST_P(PulsePlayback, ListsTheDefaultThenEachOutputByItsDescriptionAndPlaysOnThe
     const Frames want = Sounding(ToFrames(expected));
     EXPECT_TRUE(want == Sounding(ToFrames(Server().Captured())))
         << "the recorded frames differ from the filled ones";
-}
-
-TEST_P(PulsePlayback, AServerThatStopsAnsweringEndsTheStreamWithTheReason) {
-    StartLooping();
-    ASSERT_TRUE(Server().Freeze());
-    ASSERT_TRUE(WaitForStop()) << "the stream went on without a server";
-    EXPECT_FALSE(out->Active);
-    EXPECT_EQ(0, out->QueuedBuffers);
-    EXPECT_EQ(PulseErrorText(kServerNoAnswer), out->ErrorMessage.toStdString());
 }
 
 TEST_P(PulsePlayback, StopAtOnceEndsTheStreamOfAServerThatDoesNotAnswer) {

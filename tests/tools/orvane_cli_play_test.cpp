@@ -135,7 +135,8 @@ TEST_F(OrvaneCliPlay, CtrlCStopsALoop) {
 // still ends the tool at once. On ALSA the stop has to wait for the device
 // thread, which does not answer: the tool says so and ends with code 6. The
 // sound server's own library stops on this side without waiting for the
-// server: an ordinary stop.
+// server: an ordinary stop. Without a signal (0) the played position stands
+// still, and the tool ends by itself with the reason and code 6.
 struct FrozenCase {
     const char* backend;
     int signal;
@@ -154,9 +155,16 @@ INSTANTIATE_TEST_SUITE_P(
                       FrozenCase{"alsa", SIGTERM, 6,
                                  "orvane-cli: Ausgabefehler im Audioadapter: The audio device did "
                                  "not respond.\n"},
-                      FrozenCase{"pulse", SIGTERM, 0, ""}),
+                      FrozenCase{"pulse", SIGTERM, 0, ""},
+                      FrozenCase{"alsa", 0, 6,
+                                 "orvane-cli: Ausgabefehler im Audioadapter: The audio device did "
+                                 "not respond.\n"},
+                      FrozenCase{"pulse", 0, 6,
+                                 "orvane-cli: Ausgabefehler im Audioadapter: The sound server does "
+                                 "not answer.\n"}),
     [](const auto& info) {
-        return std::string(info.param.backend) + "_" + sigabbrev_np(info.param.signal);
+        const int signal = info.param.signal;
+        return std::string(info.param.backend) + "_" + (signal ? sigabbrev_np(signal) : "stalled");
     });
 
 TEST_P(OrvaneCliFrozenServer, StillStops) {
@@ -167,12 +175,14 @@ TEST_P(OrvaneCliFrozenServer, StillStops) {
     ASSERT_TRUE(Sounding());
     ASSERT_TRUE(capture.Freeze());
     const auto asked = std::chrono::steady_clock::now();
-    ::kill(pid, GetParam().signal);
+    if (GetParam().signal != 0) {
+        ::kill(pid, GetParam().signal);
+    }
     const auto r = FinishWithin(pid, 20);
     const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked);
     capture.Thaw();
     RecordProperty("stop_seconds", std::to_string(took.count()));
-    ASSERT_NE(r.exitCode, -1) << "still running 20 s after the signal";
+    ASSERT_NE(r.exitCode, -1) << "still running 20 s after the freeze";
     EXPECT_EQ(r.exitCode, GetParam().exitCode) << r.err;
     EXPECT_EQ(r.err, GetParam().err);
 }
