@@ -232,9 +232,42 @@ WaveResult PulseWaveOut::Stream::Close() {
             return wave_result::StillPlaying;
         }
     }
+    PlayOut();
     Release();
     target_.WaveNotify(WaveMessage::Close, Handle(), nullptr);
     return wave_result::Ok;
+}
+
+// Every buffer came back, yet the server may still hold the last frames: the
+// stream's clock is interpolated between the server's timing reports, so it
+// can count them as heard while a server held up on a loaded machine has not
+// played them yet, and disconnecting would cut them off. As the ALSA stream's
+// close does, what is left is played out first (at once when nothing is), for
+// no longer than the patience. After a reset nothing is left to play.
+void PulseWaveOut::Stream::PlayOut() {
+    pa_operation* drain = nullptr;
+    {
+        PulseConnection::LoopLock lock(*connection_);
+        if (failure_ != 0 || clock_.Paused() || clock_.Written() == 0 ||
+            pa_stream_get_state(stream_) != PA_STREAM_READY) {
+            return;
+        }
+        drain = pa_stream_drain(stream_, OnDrained, connection_.get());
+    }
+    if (!drain) {
+        return;
+    }
+    connection_->WaitUntil(
+        [drain] { return pa_operation_get_state(drain) != PA_OPERATION_RUNNING; }, patience_);
+    PulseConnection::LoopLock lock(*connection_);
+    if (pa_operation_get_state(drain) == PA_OPERATION_RUNNING) {
+        pa_operation_cancel(drain);
+    }
+    pa_operation_unref(drain);
+}
+
+void PulseWaveOut::Stream::OnDrained(pa_stream*, int, void* connection) {
+    static_cast<PulseConnection*>(connection)->Signal();
 }
 
 WaveResult PulseWaveOut::Stream::Position(std::uint32_t& samples) {

@@ -65,6 +65,7 @@ private:
     void ReturnAll();
     WaveHeader* Pop();
     void Fail(WaveResult reason);
+    void PlayOut();
     void Release();
 
     // The loop's callbacks.
@@ -73,6 +74,7 @@ private:
     static void OnTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when,
                         void* self);
     static void OnTiming(pa_stream* stream, int success, void* self);
+    static void OnDrained(pa_stream* stream, int success, void* connection);
 
     const std::string sink_;
     const WaveFormat format_;
