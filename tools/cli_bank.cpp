@@ -18,6 +18,7 @@ void PrepareBankAsProgram(const CliOptions& options, EngineState& state, TMemPre
     if (options.presetFile)
         LoadPresetFile(*options.presetFile, presets);
     MemRecall(presets, options.memory, state);
+    state.PreciseSynthesis = options.precise;
 }
 
 double ReadDuration(const std::string& text) {

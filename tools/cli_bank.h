@@ -10,7 +10,8 @@ namespace orvane::cli {
 
 // Brings a fresh bank and memories to where the program stands after starting
 // with the given rate in its settings, opening the preset file (if any) and
-// recalling the memory. Raises FileError or WrongFileFormat for the preset file.
+// recalling the memory, with the synthesis chosen. Raises FileError or
+// WrongFileFormat for the preset file.
 void PrepareBankAsProgram(const CliOptions& options, EngineState& state, TMemPresets& presets);
 
 // The duration text read as the window reads its Duration field, with the

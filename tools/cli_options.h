@@ -1,5 +1,7 @@
 #pragma once
 
+#include "files/wave_format.h"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
@@ -28,18 +30,23 @@ enum ExitCode : int {
 enum class Command { Help, Version, Render, Play, Devices };
 
 inline constexpr std::int32_t kSampleRates[] = {8000, 11025, 22050, 44100, 48000, 96000};
+// render takes any rate in between
+inline constexpr std::int32_t kLowestRenderRate = 8000;
+inline constexpr std::int32_t kHighestRenderRate = 192000;
 
 struct CliOptions {
     Command command = Command::Help;
     std::optional<std::string> presetFile;
     int memory = 1;                  // 1..4
-    std::int32_t sampleRate = 22050; // one of kSampleRates
+    std::int32_t sampleRate = 22050; // play: one of kSampleRates; render: 8000..192000
     std::string duration = "1";      // read with IntlStrToFloat
     std::string output;              // render: the WAVE file
-    bool loop = false;               // play
-    std::optional<int> device;       // play: index of the device list
-    int buffers = 4;                 // play
-    int bufferSize = 16384;          // play, bytes
+    WaveSampleFormat format = WaveSampleFormat::Pcm16; // render
+    bool precise = false;                              // render, play: the precise synthesis
+    bool loop = false;                                 // play
+    std::optional<int> device;                         // play: index of the device list
+    int buffers = 4;                                   // play
+    int bufferSize = 16384;                            // play, bytes
     // play, devices: the sound output; without it the environment decides,
     // else the sound server when it answers
     std::optional<AudioBackend> backend;

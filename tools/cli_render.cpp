@@ -57,7 +57,7 @@ int RunRender(const CliOptions& options, std::ostream& err, bool showProgress) {
     try {
         seconds = ReadDuration(options.duration);
         // Refused before the run preparation, so nothing is prepared or written.
-        CheckWaveFrameCount(PeriodFrameCount(seconds, state.SampleRate));
+        CheckWaveFrameCount(PeriodFrameCount(seconds, state.SampleRate), options.format);
     } catch (const EngineError& e) {
         err << "orvane-cli: " << e.what() << '\n';
         return kExitBadInput;
@@ -80,7 +80,8 @@ int RunRender(const CliOptions& options, std::ostream& err, bool showProgress) {
                     bar.Show(percent);
                 return gInterrupted == 0;
             },
-            [] { return gInterrupted != 0; }); // Ctrl+C while a pipe waits for its reader
+            [] { return gInterrupted != 0; }, // Ctrl+C while a pipe waits for its reader
+            options.format);
     } catch (const WaveMixError& e) {
         if (showProgress)
             bar.Finish(false);
