@@ -5,6 +5,7 @@
 
 #include <bit>
 #include <cstring>
+#include <iterator>
 
 namespace orvane {
 namespace {
@@ -27,35 +28,32 @@ void PutU32(std::uint8_t* p, std::uint32_t v) {
     PutU16(p + 2, static_cast<std::uint16_t>(v >> 16));
 }
 
-// The fmt chunk's body size: plain, with cbSize 0, or extensible.
-std::uint32_t FormatChunkBytes(WaveSampleFormat format) {
-    switch (format) {
-    case WaveSampleFormat::Pcm16:
-        return 16;
-    case WaveSampleFormat::Pcm24:
-        return 40;
-    case WaveSampleFormat::Float32:
-        return 18;
-    }
-    return 16;
+// What sets the formats apart, in the order of kWaveSampleFormats.
+struct FormatTraits {
+    std::string_view name;
+    std::size_t frameBytes;
+    std::uint32_t fmtBytes; // the fmt chunk's body: plain, with cbSize 0, or extensible
+    std::uint16_t tag;
+};
+constexpr FormatTraits kTraits[] = {
+    {"s16", 4, 16, kTagPcm},
+    {"s24", 6, 40, kTagExtensible},
+    {"f32", 8, 18, kTagFloat},
+};
+static_assert(std::size(kTraits) == std::size(kWaveSampleFormats));
+
+const FormatTraits& TraitsOf(WaveSampleFormat format) {
+    return kTraits[static_cast<int>(format)];
 }
 
 std::uint16_t BitsOf(WaveSampleFormat format) {
-    return static_cast<std::uint16_t>(8 * WaveFrameBytes(format) / 2);
+    return static_cast<std::uint16_t>(8 * TraitsOf(format).frameBytes / 2);
 }
 
 } // namespace
 
 std::string_view WaveFormatName(WaveSampleFormat format) {
-    switch (format) {
-    case WaveSampleFormat::Pcm16:
-        return "s16";
-    case WaveSampleFormat::Pcm24:
-        return "s24";
-    case WaveSampleFormat::Float32:
-        return "f32";
-    }
-    return "s16";
+    return TraitsOf(format).name;
 }
 
 std::optional<WaveSampleFormat> WaveFormatNamed(std::string_view name) {
@@ -67,21 +65,13 @@ std::optional<WaveSampleFormat> WaveFormatNamed(std::string_view name) {
 }
 
 std::size_t WaveFrameBytes(WaveSampleFormat format) {
-    switch (format) {
-    case WaveSampleFormat::Pcm16:
-        return 4;
-    case WaveSampleFormat::Pcm24:
-        return 6;
-    case WaveSampleFormat::Float32:
-        return 8;
-    }
-    return 4;
+    return TraitsOf(format).frameBytes;
 }
 
 std::size_t WaveHeaderBytes(WaveSampleFormat format) {
     // RIFF header, fmt chunk, for float the fact chunk, data chunk header.
     const std::size_t fact = format == WaveSampleFormat::Float32 ? 12 : 0;
-    return 12 + 8 + FormatChunkBytes(format) + fact + 8;
+    return 12 + 8 + TraitsOf(format).fmtBytes + fact + 8;
 }
 
 std::int64_t MaxWaveFramesOf(WaveSampleFormat format) {
@@ -104,17 +94,14 @@ std::vector<std::uint8_t> WaveFileHeaderOf(WaveSampleFormat format, std::uint32_
     const auto rate = static_cast<std::uint32_t>(sampleRate);
     const auto frameBytes = static_cast<std::uint32_t>(WaveFrameBytes(format));
     const std::uint32_t dataBytes = frameBytes * frames;
-    const std::uint32_t fmtBytes = FormatChunkBytes(format);
+    const std::uint32_t fmtBytes = TraitsOf(format).fmtBytes;
     std::uint8_t* p = h.data();
     std::memcpy(p, "RIFF", 4);
     PutU32(p + 4, static_cast<std::uint32_t>(h.size() - 8) + dataBytes);
     std::memcpy(p + 8, "WAVE", 4);
     std::memcpy(p + 12, "fmt ", 4);
     PutU32(p + 16, fmtBytes);
-    const std::uint16_t tag = format == WaveSampleFormat::Pcm16   ? kTagPcm
-                              : format == WaveSampleFormat::Pcm24 ? kTagExtensible
-                                                                  : kTagFloat;
-    PutU16(p + 20, tag);
+    PutU16(p + 20, TraitsOf(format).tag);
     PutU16(p + 22, 2); // stereo
     PutU32(p + 24, rate);
     PutU32(p + 28, frameBytes * rate);
