@@ -242,6 +242,43 @@ TEST(PreciseSynthesis, ARecordChangedDuringARunGoesOnFromItsNewValues) {
     EXPECT_LT(worst, 1e-9);
 }
 
+TEST(PreciseSynthesis, SquaresAndTrianglesFollowTheirPhase) {
+    for (std::int32_t wave : {1, 2}) {
+        SCOPED_TRACE(wave == 1 ? "square" : "triangle");
+        EngineState s = PreciseTone(48000, 20, 997, 997, false, 10.0f);
+        s.OscBank[0].WaveIndex = wave;
+        const std::int64_t period = s.PeriodSamples;
+        long double worst = 0;
+        RenderSums(s, period, [&](std::int64_t frame, double sum) {
+            if (frame % 101 != 0)
+                return;
+            const long double cycles = 10.0L / 360 + 997.0L * (frame + 1) / 48000;
+            const long double sine = SineOfCycles(cycles);
+            if (wave == 1 && std::fabs(sine) > 1e-9L)
+                worst = std::max(worst, std::fabs(sum - (sine >= 0 ? 1.0L : -1.0L)));
+            else if (wave == 2)
+                worst = std::max(worst, std::fabs(sum - std::asin(sine) * 2 / kPiL));
+        });
+        EXPECT_LT(worst, 1e-9L);
+    }
+}
+
+TEST(PreciseSynthesis, AFrequencyBeyondFloatIsAnOverflow) {
+    EngineState s = PreciseTone(44100, 10, 1000, 1000, false);
+    std::vector<double> sums(2 * 4096);
+    MixSums(s, sums.data(), 10);
+    // As a damaged memory leaves it: a sweep that doubles every frame.
+    s.OscBank[0].SweepMul = 2.0f;
+    s.OscBank[0].SweepAdd = 0.0f;
+    try {
+        MixSums(s, sums.data(), 4096);
+        ADD_FAILURE() << "no fault";
+    } catch (const MathError& e) {
+        EXPECT_STREQ(e.what(), kOverflow);
+    }
+    EXPECT_LT(s.SampleCounter, 10 + 4096) << "the frames from the fault on are not counted";
+}
+
 TEST(PreciseSynthesis, NoiseIsDrawnExactlyAsWithoutIt) {
     auto noiseBank = [] {
         EngineState s = SeededState(99, 3, 22050);
