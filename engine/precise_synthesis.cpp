@@ -40,14 +40,16 @@ double Fraction(double x) {
 double SweepSum(const PreciseOscillator& p, double m) {
     if (!p.log)
         return m * p.base + p.step * (m * (m - 1.0) / 2.0);
-    if (p.step == 0.0)
+    if (p.step == 0.0 || p.base == 0.0) // 0 Hz stays 0 Hz, however far the factor grows
         return m * p.base;
     return p.base * (std::expm1(m * p.step) / std::expm1(p.step));
 }
 
 // An own sweep's frequency at step m (Hz).
 double SweepFrequency(const PreciseOscillator& p, double m) {
-    return p.log ? p.base * std::exp(m * p.step) : p.base + m * p.step;
+    if (!p.log)
+        return p.base + m * p.step;
+    return p.base == 0.0 ? 0.0 : p.base * std::exp(m * p.step);
 }
 
 // Where oscillator k stands after m steps of the segment: its phase (cycles,
