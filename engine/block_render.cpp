@@ -3,6 +3,7 @@
 #include "engine/arctangent_batch.h"
 #include "engine/cpu_features.h"
 #include "engine/pink_batch.h"
+#include "engine/precise_synthesis.h"
 #include "engine/sine_batch.h"
 #include "engine/sine_estimate.h"
 #include "engine/synthesis.h"
@@ -67,18 +68,9 @@ struct BlockWork {
     const double* RightValues(int k) const { return noise[k] ? rightNoise[k] : values[k]; }
 };
 
-// Whether the block path renders this bank exactly: every live record steps
-// by exactly one mode, record 0 by its own sweep (the others may follow it).
+// Whether the block path renders this bank exactly.
 bool BlockRenderable(const EngineState& state) {
-    if (state.OscCount < 1 || state.OscCount > MaxOsc)
-        return false;
-    for (int k = 0; k < state.OscCount; ++k) {
-        const TOscillator& o = state.OscBank[k];
-        const int modes = int{o.ModeIndependent} + int{o.ModeAdd} + int{o.ModeMultiply};
-        if (modes != 1 || (k == 0 && !o.ModeIndependent))
-            return false;
-    }
-    return true;
+    return OneModeEachFirstOwn(state);
 }
 
 // The settings part of the work, the same for every block of the call.
@@ -622,6 +614,8 @@ void MixFramesWith(EngineState& state, std::int16_t* interleaved, std::int32_t f
 } // namespace
 
 void MixFrames(EngineState& state, std::int16_t* interleaved, std::int32_t frames) {
+    if (state.PreciseSynthesis && MixPreciseFrames(state, interleaved, frames))
+        return;
     MixFramesWith(state, interleaved, frames, CpuHasAvx2());
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/block_render.h"
 #include "engine/engine_error.h"
+#include "engine/precise_synthesis.h"
 #include "engine/synthesis.h"
 #include "engine/synthesis_detail.h"
 
@@ -20,6 +21,9 @@ using synthesis_detail::StoreFinite;
 
 // The period has ended with loop on: sweeps run back or start again.
 void TurnOrRestartSweeps(EngineState& state) {
+    // The precise run turns with the bank where it was still in step with it;
+    // elsewhere it starts again from the bank's values at its next frame.
+    const bool precise = state.PreciseSynthesis && PreciseRunInStep(state);
     const int live = synthesis_detail::LiveCount(state);
     for (int k = 0; k < live; ++k) {
         TOscillator& o = state.OscBank[k];
@@ -33,6 +37,8 @@ void TurnOrRestartSweeps(EngineState& state) {
             o.Omega = StoreFinite(kTwoPi * static_cast<double>(o.FreqInit));
         }
     }
+    if (precise)
+        TurnPreciseRun(state);
 }
 
 void PutSample(std::uint8_t* at, std::int16_t sample) {

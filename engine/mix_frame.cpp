@@ -255,11 +255,10 @@ void WaveValues(EngineState& state, FrameWork& w, int live) {
     rightSum = r;
 }
 
-// The frame on the fast path; false, with the state partly advanced, when it
-// meets anything the plain evaluation must handle (a fault, a phase that is
-// not finite).
-bool FastFrame(EngineState& state, FrameWork& w, int live, std::int16_t& left,
-               std::int16_t& right) {
+// The frame's channel sums on the fast path; false, with the state partly
+// advanced, when it meets anything the plain evaluation must handle (a fault,
+// a phase that is not finite, a sum that is no sample).
+bool FastFrame(EngineState& state, FrameWork& w, int live, float& leftSum, float& rightSum) {
     if (!StepAll(state, w, live))
         return false;
     bool periodic = false; // a sine, square or triangle wave that needs sines
@@ -274,11 +273,30 @@ bool FastFrame(EngineState& state, FrameWork& w, int live, std::int16_t& left,
             sine = 0.0; // never used, but read
     }
     WaveValues(state, w, live);
-    float leftSum = 0.0f, rightSum = 0.0f;
     if (!SumsWithoutCalls(state, w, live, leftSum, rightSum))
         SumsWithCalls(state, w, live, leftSum, rightSum);
-    return TrySampleFromSum(leftSum, state.OscCount, left) &&
-           TrySampleFromSum(rightSum, state.OscCount, right);
+    std::int16_t sample = 0;
+    return TrySampleFromSum(leftSum, state.OscCount, sample) &&
+           TrySampleFromSum(rightSum, state.OscCount, sample);
+}
+
+// The frame on the fast path, or else undone for the plain evaluation.
+bool FastFrameOrUndo(EngineState& state, float& leftSum, float& rightSum) {
+    const int live = LiveCount(state);
+    const UniformRandom randomBefore = state.Random;
+    const auto pinkBefore = state.PinkRows;
+    FrameWork w;
+    if (FastFrame(state, w, live, leftSum, rightSum))
+        return true;
+    for (int k = 0; k < w.saved; ++k) {
+        TOscillator& o = state.OscBank[k];
+        o.Phase = w.before[k].phase;
+        o.Omega = w.before[k].omega;
+        o.Amp = w.before[k].amp;
+    }
+    state.Random = randomBefore;
+    state.PinkRows = pinkBefore;
+    return false;
 }
 
 } // namespace
@@ -290,22 +308,23 @@ bool FastFrame(EngineState& state, FrameWork& w, int live, std::int16_t& left,
 // non-finite phase is undone and evaluated the plain way, which raises the
 // fault at the same point and leaves the same state behind.
 void MixFrame(EngineState& state, std::int16_t& left, std::int16_t& right) {
-    const int live = LiveCount(state);
-    const UniformRandom randomBefore = state.Random;
-    const auto pinkBefore = state.PinkRows;
-    FrameWork w;
-    if (FastFrame(state, w, live, left, right))
+    float leftSum = 0.0f, rightSum = 0.0f;
+    if (FastFrameOrUndo(state, leftSum, rightSum)) {
+        left = SampleFromSum(leftSum, state.OscCount);
+        right = SampleFromSum(rightSum, state.OscCount);
         return;
-    for (int k = 0; k < w.saved; ++k) {
-        TOscillator& o = state.OscBank[k];
-        o.Phase = w.before[k].phase;
-        o.Omega = w.before[k].omega;
-        o.Amp = w.before[k].amp;
     }
-    state.Random = randomBefore;
-    state.PinkRows = pinkBefore;
     left = MixChannel(state, 0);
     right = MixChannel(state, 1);
+}
+
+void MixFrameSums(EngineState& state, float& left, float& right) {
+    if (FastFrameOrUndo(state, left, right))
+        return;
+    left = MixChannelSum(state, 0);
+    SampleFromSum(left, state.OscCount); // raises where MixChannel(state, 0) does
+    right = MixChannelSum(state, 1);
+    SampleFromSum(right, state.OscCount);
 }
 
 } // namespace orvane

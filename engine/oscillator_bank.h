@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/precise_run.h"
 #include "engine/uniform_random.h"
 
 #include <array>
@@ -89,7 +90,13 @@ struct EngineState {
     std::int32_t SampleCounter = 0;
     std::array<float, PinkRowCount> PinkRows{};
     UniformRandom Random{UniformRandom::ClockSeed()};
+    // Off: the synthesis in single precision, as the files and presets know
+    // it. On: phases and frequencies in double precision from the frame
+    // number (engine/precise_synthesis.h); noise is the same either way.
+    bool PreciseSynthesis = false;
+    PreciseRun Precise{};
 };
+static_assert(kPreciseOscillators == MaxOsc);
 
 // The program's one engine state, created on first use.
 EngineState& Engine();

@@ -1,6 +1,7 @@
 #include "engine/run_preparation.h"
 
 #include "engine/engine_error.h"
+#include "engine/precise_synthesis.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +85,7 @@ void PrepareRun(EngineState& state, double durationSeconds) {
             o.SweepAdd = StoreFinite(CheckedDivide((freqFinal - freqInit) * kTwoPi, steps));
         }
     }
+    PreparePreciseRun(state);
 }
 
 } // namespace orvane

@@ -41,9 +41,12 @@ float SumRight(EngineState& state) {
 
 } // namespace
 
+float MixChannelSum(EngineState& state, int channel) {
+    return channel == 0 ? SumLeft(state) : SumRight(state);
+}
+
 std::int16_t MixChannel(EngineState& state, int channel) {
-    const float sum = channel == 0 ? SumLeft(state) : SumRight(state);
-    return SampleFromSum(sum, state.OscCount);
+    return SampleFromSum(MixChannelSum(state, channel), state.OscCount);
 }
 
 float PinkNoise(EngineState& state, std::int32_t counter) {

@@ -15,6 +15,11 @@ namespace orvane {
 // 64 bits. This is the plain evaluation, one oscillator after the other.
 std::int16_t MixChannel(EngineState& state, int channel);
 
+// The channel's sum before its conversion to a sample (MixChannel gives
+// SampleFromSum of it): the same steps and draws, the same faults of the
+// oscillators, but none of the conversion.
+float MixChannelSum(EngineState& state, int channel);
+
 // The shared pink-noise generator: a value in [-1, 1].
 float PinkNoise(EngineState& state, std::int32_t counter);
 
@@ -23,5 +28,10 @@ float PinkNoise(EngineState& state, std::int32_t counter);
 // fault at the same point and the same state left behind. Does not touch
 // SampleCounter.
 void MixFrame(EngineState& state, std::int16_t& left, std::int16_t& right);
+
+// The channel sums of that frame, from which SampleFromSum (synthesis_detail.h)
+// makes exactly MixFrame's samples; the same draws, faults (a sum that is no
+// sample included) and state left behind.
+void MixFrameSums(EngineState& state, float& left, float& right);
 
 } // namespace orvane

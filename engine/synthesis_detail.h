@@ -79,6 +79,20 @@ inline int LiveCount(const EngineState& state) {
     return std::clamp<std::int32_t>(state.OscCount, 0, MaxOsc);
 }
 
+// The banks the usual controls make: 1 to 25 live records, each stepping by
+// exactly one mode, record 0 by its own sweep (the others may follow it).
+inline bool OneModeEachFirstOwn(const EngineState& state) {
+    if (state.OscCount < 1 || state.OscCount > MaxOsc)
+        return false;
+    for (int k = 0; k < state.OscCount; ++k) {
+        const TOscillator& o = state.OscBank[k];
+        const int modes = int{o.ModeIndependent} + int{o.ModeAdd} + int{o.ModeMultiply};
+        if (modes != 1 || (k == 0 && !o.ModeIndependent))
+            return false;
+    }
+    return true;
+}
+
 [[noreturn]] inline void RaiseNotFinite(double value) {
     throw MathError(std::isnan(value) ? kInvalidOperation : kOverflow);
 }
@@ -183,10 +197,10 @@ inline double RoundHalfEven(double x) {
 // sum × 32767 / count, rounded half to even and held to the 16-bit range: a
 // sum beyond it (an amplitude above 0 dBFS, typed or from a file) gives the
 // largest sample of its sign rather than wrapping round into full-scale noise.
-// Every path to a sample (live, export, command line, the fast paths) ends
-// here. False where SampleFromSum raises a fault: a sum that is not finite, or
-// too far out to be an integer at all.
-inline bool TrySampleFromSum(float sum, std::int32_t count, std::int16_t& sample) {
+// Every path to a sample (live, export, command line, the fast paths, the
+// precise synthesis's double sums) ends here. False where SampleFromSum raises a fault: a sum that
+// is not finite, or too far out to be an integer at all.
+inline bool TrySampleFromSum(double sum, std::int32_t count, std::int16_t& sample) {
     const double scaled = RoundHalfEven(static_cast<double>(sum) * 32767.0 / count);
     if (!(std::fabs(scaled) < 0x1p63)) // infinities and NaN included
         return false;
@@ -196,7 +210,7 @@ inline bool TrySampleFromSum(float sum, std::int32_t count, std::int16_t& sample
 
 // The same sample; a sum that is not finite is an overflow (infinite) or an
 // invalid operation (NaN), and so is a value that is not an integer of 64 bits.
-inline std::int16_t SampleFromSum(float sum, std::int32_t count) {
+inline std::int16_t SampleFromSum(double sum, std::int32_t count) {
     if (std::isinf(sum))
         throw MathError(kOverflow);
     std::int16_t sample = 0;

@@ -1,6 +1,7 @@
 #include "files/wave_export.h"
 
 #include "engine/block_render.h"
+#include "engine/frame_sums.h"
 #include "files/atomic_file.h"
 #include "files/file_error.h"
 #include "resources/interface_texts.h"
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -26,13 +28,6 @@ void PutU16(std::uint8_t* p, std::uint16_t v) {
     p[1] = static_cast<std::uint8_t>(v >> 8);
 }
 
-void PutU32(std::uint8_t* p, std::uint32_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-    p[2] = static_cast<std::uint8_t>(v >> 16);
-    p[3] = static_cast<std::uint8_t>(v >> 24);
-}
-
 } // namespace
 
 std::int64_t PeriodFrameCount(double durationSeconds, std::int32_t sampleRate) {
@@ -46,39 +41,20 @@ std::int64_t PeriodFrameCount(double durationSeconds, std::int32_t sampleRate) {
     return static_cast<std::int64_t>(frames);
 }
 
-void CheckWaveFrameCount(std::int64_t frames) {
+void CheckWaveFrameCount(std::int64_t frames, WaveSampleFormat format) {
     if (frames < 0)
         throw WaveDurationError(
             "Eine negative Dauer kann nicht als WAVE-Datei gespeichert werden.");
-    if (frames > MaxWaveFrames)
+    const std::int64_t most = MaxWaveFramesOf(format);
+    if (frames > most)
         throw WaveDurationError("Die Dauer ist zu lang für eine WAVE-Datei: sie ergibt " +
                                 std::to_string(frames) + " Abtastwerte je Kanal, höchstens " +
-                                std::to_string(MaxWaveFrames) + " sind möglich.");
+                                std::to_string(most) + " sind möglich.");
 }
 
 std::string DefaultWaveFileName(std::int32_t oscCount, std::string_view durationText) {
     return std::string(texts::WaveNameSignal) + std::to_string(oscCount) +
            texts::WaveNameOscillators + std::string(durationText) + texts::WaveNameSeconds;
-}
-
-std::array<std::uint8_t, WaveFileHeaderSize> WaveFileHeader(std::uint32_t frames,
-                                                            std::int32_t sampleRate) {
-    std::array<std::uint8_t, WaveFileHeaderSize> h{};
-    const auto rate = static_cast<std::uint32_t>(sampleRate);
-    std::memcpy(&h[0], "RIFF", 4);
-    PutU32(&h[4], 36u + 4u * frames);
-    std::memcpy(&h[8], "WAVE", 4);
-    std::memcpy(&h[12], "fmt ", 4);
-    PutU32(&h[16], 16);
-    PutU16(&h[20], 1); // PCM
-    PutU16(&h[22], 2); // stereo
-    PutU32(&h[24], rate);
-    PutU32(&h[28], 4u * rate);
-    PutU16(&h[32], 4);
-    PutU16(&h[34], 16);
-    std::memcpy(&h[36], "data", 4);
-    PutU32(&h[40], 4u * frames);
-    return h;
 }
 
 namespace {
@@ -132,21 +108,24 @@ private:
 
 WaveExportResult WriteWave(EngineState& state,
                            const std::function<std::unique_ptr<WaveSink>()>& open,
-                           const WaveProgressHook& progress) {
+                           const WaveProgressHook& progress, WaveSampleFormat format) {
     const std::int32_t frames = state.PeriodSamples;
-    CheckWaveFrameCount(frames);
+    CheckWaveFrameCount(frames, format);
 
     std::unique_ptr<WaveSink> file;
     try {
         file = open();
-        const auto header = WaveFileHeader(static_cast<std::uint32_t>(frames), state.SampleRate);
+        const auto header =
+            WaveFileHeaderOf(format, static_cast<std::uint32_t>(frames), state.SampleRate);
         file->Write(header.data(), header.size());
     } catch (const FileInterrupted&) {
         return WaveExportResult::Cancelled;
     } catch (const FileError& e) {
         throw WaveWriteError(e.what());
     }
-    std::vector<std::uint8_t> chunk(kChunkFrames * 4);
+
+    const std::size_t frameBytes = WaveFrameBytes(format);
+    std::vector<std::uint8_t> chunk(kChunkFrames * frameBytes);
     std::size_t used = 0;
     auto flush = [&] {
         try {
@@ -163,23 +142,29 @@ WaveExportResult WriteWave(EngineState& state,
     // Runs of frames up to the next progress frame or the end of the chunk,
     // whichever comes first; the hook sees SampleCounter at its frame.
     state.SampleCounter = 0;
-    const std::size_t chunkFrames = chunk.size() / 4;
-    std::vector<std::int16_t> samples(2 * chunkFrames);
+    const std::size_t chunkFrames = kChunkFrames;
+    std::vector<std::int16_t> samples(format == WaveSampleFormat::Pcm16 ? 2 * chunkFrames : 0);
+    std::vector<double> sums(format == WaveSampleFormat::Pcm16 ? 0 : 2 * chunkFrames);
     for (std::int32_t n = 0; n < frames;) {
         const std::int32_t nextReport =
             (n + WaveProgressInterval - 1) / WaveProgressInterval * WaveProgressInterval;
-        const auto room = static_cast<std::int32_t>(chunkFrames - used / 4);
+        const auto room = static_cast<std::int32_t>(chunkFrames - used / frameBytes);
         const std::int32_t run = std::min({frames - n, nextReport - n + 1, room});
         try {
-            MixFrames(state, samples.data(), run);
+            if (format == WaveSampleFormat::Pcm16) {
+                MixFrames(state, samples.data(), run);
+                for (std::int32_t i = 0; i < 2 * run; ++i)
+                    PutU16(&chunk[used + 2 * static_cast<std::size_t>(i)],
+                           static_cast<std::uint16_t>(samples[i]));
+            } else {
+                MixSums(state, sums.data(), run);
+                EncodeSums(format, sums.data(), state.OscCount, run, &chunk[used]);
+            }
         } catch (const std::exception& e) {
             // A fault of the mixing ends the export like a write error.
             throw WaveMixError(e.what());
         }
-        for (std::int32_t i = 0; i < 2 * run; ++i)
-            PutU16(&chunk[used + 2 * static_cast<std::size_t>(i)],
-                   static_cast<std::uint16_t>(samples[i]));
-        used += 4 * static_cast<std::size_t>(run);
+        used += frameBytes * static_cast<std::size_t>(run);
         n += run;
         if (progress && n - 1 == nextReport) {
             state.SampleCounter = nextReport; // as the hook saw it frame by frame
@@ -205,19 +190,19 @@ WaveExportResult WriteWave(EngineState& state,
 } // namespace
 
 WaveExportResult WriteWaveData(EngineState& state, const std::filesystem::path& path,
-                               const WaveProgressHook& progress,
-                               const WaveStopQuery& stopRequested) {
+                               const WaveProgressHook& progress, const WaveStopQuery& stopRequested,
+                               WaveSampleFormat format) {
     return WriteWave(
         state, [&] { return std::unique_ptr<WaveSink>(new AtomicSink(path, stopRequested)); },
-        progress);
+        progress, format);
 }
 
 WaveExportResult WriteWaveStream(EngineState& state, int fd, const std::string& name,
                                  const WaveProgressHook& progress,
-                                 const WaveStopQuery& stopRequested) {
+                                 const WaveStopQuery& stopRequested, WaveSampleFormat format) {
     return WriteWave(
         state, [&] { return std::unique_ptr<WaveSink>(new StreamSink(fd, name, stopRequested)); },
-        progress);
+        progress, format);
 }
 
 } // namespace orvane

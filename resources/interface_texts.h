@@ -86,6 +86,13 @@ inline constexpr const char* BufferSizeLabel = "Puffergröße";
 inline constexpr const char* BufferCountLabel = "Pufferanzahl";
 inline constexpr const char* SettingsHelp = "Hilfe";
 
+// The precise synthesis (menu "Steuerung") and the WAVE file types of the
+// save dialog, in the order of the sample formats: 16-bit, 24-bit, float
+inline constexpr const char* PreciseSynthesis = "Genaue Synthese (64 Bit)";
+inline constexpr const char* WaveType16 = "WAVE 16 Bit";
+inline constexpr const char* WaveType24 = "WAVE 24 Bit";
+inline constexpr const char* WaveTypeFloat = "WAVE 32 Bit Gleitkomma";
+
 // Never shown
 inline constexpr const char* NoiseWord = "Rauschen";
 inline constexpr const char* PresetFileHeader = "ORV Preset File V1.0";

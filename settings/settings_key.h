@@ -8,13 +8,15 @@
 
 namespace orvane {
 
-// The five values of the settings key, all integers.
+// The values of the settings key, all integers.
 namespace setting {
 inline constexpr const char* Fs = "Fs";                 // item index of the sampling rate list
 inline constexpr const char* Buffers = "Buffers";       // item index of the buffer count list
 inline constexpr const char* BufferSize = "BufferSize"; // item index of the buffer size list
 inline constexpr const char* WaveDevice = "WaveDevice"; // item index of the output device list
 inline constexpr const char* CDformat = "CDformat";     // present: no CD-format advice again
+inline constexpr const char* Precise = "Precise";       // 1: the precise synthesis is on
+inline constexpr const char* WaveType = "WaveType";     // 0, 1, 2: WAVE 16 Bit, 24 Bit, float
 } // namespace setting
 
 // Writing the settings key failed; what() names the file and the reason.

@@ -23,6 +23,7 @@ void PrepareBankAsProgram(const CliOptions& options, EngineState& state, TMemPre
     if (options.presetFile)
         LoadPresets(*options.presetFile, presets);
     MemRecall(presets, options.memory, state);
+    state.PreciseSynthesis = options.precise;
 }
 
 std::string DecimalSeparator() {

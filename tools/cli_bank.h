@@ -11,7 +11,7 @@ namespace orvane::cli {
 // Brings a fresh bank and memories to where the program stands after starting
 // with the given rate in its settings, opening the preset file (if any, in
 // either form; "-" is standard input) and recalling the memory, or setting up
-// the oscillators given by --osc in its tabs. Raises FileError or
+// the oscillators given by --osc in its tabs, with the synthesis chosen. Raises FileError or
 // WrongFileFormat for the preset file.
 void PrepareBankAsProgram(const CliOptions& options, EngineState& state, TMemPresets& presets);
 

@@ -109,9 +109,13 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--rate") {
             onlyFor(renderOrPlay);
             o.sampleRate = ParseInt(arg, value());
-            if (std::find(std::begin(kSampleRates), std::end(kSampleRates), o.sampleRate) ==
-                std::end(kSampleRates))
+            if (o.command == Command::Render) {
+                if (o.sampleRate < kLowestRenderRate || o.sampleRate > kHighestRenderRate)
+                    throw UsageError("--rate must lie between 8000 and 192000 Hz for render");
+            } else if (std::find(std::begin(kSampleRates), std::end(kSampleRates), o.sampleRate) ==
+                       std::end(kSampleRates)) {
                 throw UsageError("--rate must be one of 8000, 11025, 22050, 44100, 48000, 96000");
+            }
         } else if (arg == "--duration") {
             onlyFor(renderOrPlay);
             o.duration = value();
@@ -119,6 +123,18 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
             arg = "-o";
             onlyFor(o.command == Command::Render);
             o.output = value();
+        } else if (arg == "--format") {
+            onlyFor(o.command == Command::Render);
+            const std::string name = value();
+            const auto format = WaveFormatNamed(name);
+            if (!format)
+                throw UsageError("--format must be s16, s24 or f32, not '" + name + "'");
+            o.format = *format;
+        } else if (arg == "--precise") {
+            if (inlineValue)
+                throw UsageError("--precise takes no value");
+            onlyFor(renderOrPlay);
+            o.precise = true;
         } else if (arg == "--loop") {
             if (inlineValue)
                 throw UsageError("--loop takes no value");
@@ -182,8 +198,9 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
 
 std::string HelpText() {
     return R"(Usage:
-  orvane-cli render [PRESET.orv] [--memory K] [--rate R] [--duration TEXT] -o OUT.wav
-  orvane-cli play   [PRESET.orv] [--memory K] [--rate R] [--duration TEXT] [--loop]
+  orvane-cli render [PRESET.orv] [--memory K] [--rate R] [--duration TEXT] [--precise]
+                    [--format F] -o OUT.wav
+  orvane-cli play   [PRESET.orv] [--memory K] [--rate R] [--duration TEXT] [--precise] [--loop]
                     [--device N] [--buffers N] [--buffer-size B] [--backend NAME]
   orvane-cli render|play --osc SPEC [--osc SPEC ...] [options as above]
   orvane-cli convert IN OUT
@@ -197,7 +214,15 @@ Without a preset file the start-up bank is used (three 1000 Hz sines).
 A preset file is the binary .orv or its text form .toml; "-" reads standard input.
 
   --memory K        memory preset 1..4 (default 1)
-  --rate R          8000, 11025, 22050, 44100, 48000 or 96000 Hz (default 22050)
+  --rate R          8000, 11025, 22050, 44100, 48000 or 96000 Hz (default 22050);
+                    render takes any rate from 8000 to 192000 Hz
+  --precise         precise synthesis: phases and frequencies in 64-bit floating
+                    point from the frame number, so that long sweeps end at their
+                    final frequency and fixed tones keep their phase (default: the
+                    32-bit synthesis the window uses, sample for sample)
+  --format F        the WAVE file's samples: s16 (16-bit PCM, the default), s24
+                    (24-bit PCM) or f32 (32-bit float, not clipped); full scale is
+                    the same level in each
   --duration TEXT   the period in seconds, with "," or "." as decimal mark (default 1)
   -o OUT.wav        the WAVE file; an existing OUT.wav changes only once the new
                     one is complete (see "Writing OUT.wav" below);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/oscillator_bank.h"
+#include "files/wave_format.h"
 
 #include <cstdint>
 #include <optional>
@@ -30,6 +31,9 @@ enum ExitCode : int {
 enum class Command { Help, Version, Render, Play, Devices, Convert, Show };
 
 inline constexpr std::int32_t kSampleRates[] = {8000, 11025, 22050, 44100, 48000, 96000};
+// render takes any rate in between
+inline constexpr std::int32_t kLowestRenderRate = 8000;
+inline constexpr std::int32_t kHighestRenderRate = 192000;
 
 struct CliOptions {
     Command command = Command::Help;
@@ -38,13 +42,15 @@ struct CliOptions {
     std::vector<TOscillator> oscillators; // render, play: the bank given by --osc
     bool json = false;                    // show
     int memory = 1;                       // 1..4
-    std::int32_t sampleRate = 22050;      // one of kSampleRates
+    std::int32_t sampleRate = 22050;      // play: one of kSampleRates; render: 8000..192000
     std::string duration = "1";           // read with IntlStrToFloat
     std::string output;                   // render: the WAVE file, "-" for standard output
-    bool loop = false;                    // play
-    std::optional<int> device;            // play: index of the device list
-    int buffers = 4;                      // play
-    int bufferSize = 16384;               // play, bytes
+    WaveSampleFormat format = WaveSampleFormat::Pcm16; // render
+    bool precise = false;                              // render, play: the precise synthesis
+    bool loop = false;                                 // play
+    std::optional<int> device;                         // play: index of the device list
+    int buffers = 4;                                   // play
+    int bufferSize = 16384;                            // play, bytes
     // play, devices: the sound output; without it the environment decides,
     // else the sound server when it answers
     std::optional<AudioBackend> backend;

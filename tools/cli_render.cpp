@@ -58,7 +58,7 @@ int RunRender(const CliOptions& options, std::ostream& err, bool showProgress) {
     try {
         seconds = ReadDuration(options.duration);
         // Refused before the run preparation, so nothing is prepared or written.
-        CheckWaveFrameCount(PeriodFrameCount(seconds, state.SampleRate));
+        CheckWaveFrameCount(PeriodFrameCount(seconds, state.SampleRate), options.format);
     } catch (const EngineError& e) {
         err << "orvane-cli: " << e.what() << '\n';
         return kExitBadInput;
@@ -83,8 +83,9 @@ int RunRender(const CliOptions& options, std::ostream& err, bool showProgress) {
         const auto stopRequested = [] { return gInterrupted != 0; };
         result =
             options.output == kStandardStream
-                ? WriteWaveStream(state, STDOUT_FILENO, "standard output", progress, stopRequested)
-                : WriteWaveData(state, options.output, progress, stopRequested);
+                ? WriteWaveStream(state, STDOUT_FILENO, "standard output", progress, stopRequested,
+                                  options.format)
+                : WriteWaveData(state, options.output, progress, stopRequested, options.format);
     } catch (const WaveMixError& e) {
         if (showProgress)
             bar.Finish(false);

@@ -44,11 +44,17 @@ void TGenerator::SaveToneasWave1Click() {
     CheckWaveFrameCount(PeriodFrameCount(seconds, FEngine.SampleRate));
     PrepareRun(FEngine, seconds);
 
-    SaveDialog1()->selectFile(
+    QFileDialog* dialog = SaveDialog1();
+    OfferWaveTypes(dialog);
+    dialog->selectFile(
         QString::fromStdString(DefaultWaveFileName(FEngine.OscCount, durationText.toStdString())));
-    const QString path = ChosenPath(SaveDialog1());
-    if (!path.isEmpty())
-        WriteWaveData(path);
+    const QString path = ChosenPath(dialog);
+    if (path.isEmpty())
+        return;
+    const bool newType = TakeChosenWaveType(dialog);
+    WriteWaveData(path);
+    if (newType)
+        StoreWaveType(); // after the export: a choice not kept loses no file
 }
 
 // Writes the prepared period to fileName with the progress dialog shown and the
@@ -60,9 +66,10 @@ void TGenerator::WriteWaveData(const QString& fileName) {
     if (FWait)
         FWait->Begin();
     try {
-        orvane::WriteWaveData(FEngine, FilePath(fileName), [this](int percent) {
-            return !FWait || FWait->ReportProgress(percent);
-        });
+        orvane::WriteWaveData(
+            FEngine, FilePath(fileName),
+            [this](int percent) { return !FWait || FWait->ReportProgress(percent); }, {},
+            FWaveType);
     } catch (const WaveWriteError&) {
         ShowMessage(this, T(texts::WriteError));
     } catch (...) {

@@ -54,6 +54,7 @@ TGenerator::TGenerator(WaveOutService& waveOut, EngineState& engine, TMemPresets
     }
 
     BuildContextMenus();
+    BuildPreciseCommand();
 
     FAudioOut1 = std::make_unique<TAudioOut>(FWaveOut, this);
     FAudioOut1->SetFrameRate(22050);
@@ -98,6 +99,7 @@ void TGenerator::AttachDialogs(TfrmAbout* about, TfrmSettings* settings, TfrmWai
     }
     if (FWait)
         FWait->SetMainWindowEnabledHandler([this](bool enabled) { SetMainWindowEnabled(enabled); });
+    RestoreOutputChoices();
 }
 
 void TGenerator::ConnectHandlers() {

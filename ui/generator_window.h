@@ -2,6 +2,7 @@
 
 #include "engine/oscillator_bank.h"
 #include "files/memory_presets.h"
+#include "files/wave_format.h"
 #include "settings/settings_host.h"
 #include "ui/error_guard.h"
 
@@ -143,8 +144,11 @@ public:
     void SaveToneSettings1Click();
     void OpenToneSettings1Click();
     void SaveToneasWave1Click();
-    // Writes the prepared period to fileName with the progress dialog shown.
+    // Writes the prepared period to fileName with the progress dialog shown,
+    // in the file type last chosen in the save dialog.
     void WriteWaveData(const QString& fileName);
+    // "Genaue Synthese (64 Bit)": the precise synthesis on or off, kept.
+    void PreciseSynthesis1Click(bool checked);
 
     // Memory presets k = 1..4: Store, a click on the button, Rename and its end
     // (Enter in the name editor, or the editor losing the focus).
@@ -187,6 +191,11 @@ private:
     QPushButton* MemoryButton(int k) const;
     QLineEdit* MemoryNameEditor(int k) const;
     void EndWaveExport();
+    void BuildPreciseCommand();
+    void RestoreOutputChoices();
+    void OfferWaveTypes(QFileDialog* dialog);
+    bool TakeChosenWaveType(QFileDialog* dialog);
+    void StoreWaveType();
     bool CancelExportBeforeClosing();
     // Runs a handler inside the general error display.
     template <class F> void Handle(F handler) { Guarded(this, handler); }
@@ -215,6 +224,8 @@ private:
     bool FStreamStarted = false;    // the latest start succeeded; its stop reports write failures
     bool FExporting = false;        // a WAVE export is being written
     bool FCloseAfterExport = false; // the close box was pressed during the export
+    QAction* FPreciseSynthesis1 = nullptr; // "Genaue Synthese (64 Bit)" in "Steuerung"
+    WaveSampleFormat FWaveType = WaveSampleFormat::Pcm16; // the save dialog's file type
 };
 
 } // namespace orvane

@@ -2,14 +2,17 @@
 // input is a memory block as a preset file holds it, behind a few control
 // bytes; the bank is recalled from it as the program does, the run is
 // prepared for the given duration and rate, and the same frames are then
-// rendered four ways from identical states:
+// rendered five ways from identical states:
 //   plain:    MixChannel(0), MixChannel(1), one count on, frame by frame;
 //   frame:    MixFrame, one count on, frame by frame;
 //   block:    MixFrames in runs of the lengths the input chooses;
-//   generic:  MixFramesGeneric (no AVX2) in the same runs.
+//   generic:  MixFramesGeneric (no AVX2) in the same runs;
+//   sums:     MixSums in the same runs, each sum converted to a sample.
 // Every sample, every fault (its text and its frame) and the state left
 // behind (all records, pink rows, SampleCounter, the random source) must be
 // identical; anything else aborts with a description of the difference.
+// The same runs with the precise synthesis on must draw the same noise and
+// count the same frames wherever neither faults.
 //
 // Input layout (shorter inputs are completed from the start-up memory):
 //   byte 0       sampling rate, an index into the six rates of the settings
@@ -21,9 +24,11 @@
 
 #include "engine/block_render.h"
 #include "engine/engine_error.h"
+#include "engine/frame_sums.h"
 #include "engine/oscillator_bank.h"
 #include "engine/run_preparation.h"
 #include "engine/synthesis.h"
+#include "engine/synthesis_detail.h"
 #include "files/memory_presets.h"
 #include "tests/engine/plain_run.h"
 
@@ -85,9 +90,30 @@ Rendered FrameByFrame(EngineState& s, int frames) {
     return r;
 }
 
-// Runs of MixFrames (or MixFramesGeneric); after a fault only the frames
-// before the faulting one count, as SampleCounter tells.
-Rendered InRuns(EngineState& s, int frames, std::uint8_t runSeed, bool generic) {
+using RunRenderer = void (*)(EngineState&, std::int16_t*, std::int32_t);
+
+// MixSums, each sum converted as MixFrames converts it (the frames before a
+// fault too).
+void SumsAsSamples(EngineState& s, std::int16_t* out, std::int32_t frames) {
+    std::vector<double> sums(2 * static_cast<std::size_t>(frames));
+    const std::int32_t start = s.SampleCounter;
+    auto convert = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = synthesis_detail::SampleFromSum(sums[i], s.OscCount);
+    };
+    try {
+        MixSums(s, sums.data(), frames);
+    } catch (const MathError&) {
+        convert(2 * static_cast<std::size_t>(s.SampleCounter - start));
+        throw;
+    }
+    convert(sums.size());
+}
+
+// Runs of MixFrames (or another renderer of runs); after a fault only the
+// frames before the faulting one count, as SampleCounter tells.
+Rendered InRuns(EngineState& s, int frames, std::uint8_t runSeed, RunRenderer render,
+                const char* path) {
     Rendered r;
     std::uint32_t lcg = runSeed * 2654435761u + 1u;
     int done = 0;
@@ -99,17 +125,17 @@ Rendered InRuns(EngineState& s, int frames, std::uint8_t runSeed, bool generic) 
         std::vector<std::int16_t> block(2 * static_cast<std::size_t>(run), 0x5555);
         const std::int32_t start = s.SampleCounter;
         try {
-            (generic ? MixFramesGeneric : MixFrames)(s, block.data(), run);
+            render(s, block.data(), run);
         } catch (const MathError& e) {
             r.fault = e.what();
             const std::size_t kept = 2 * static_cast<std::size_t>(s.SampleCounter - start);
             if (kept > block.size())
-                Differ(generic ? "generic" : "block", "SampleCounter past the run at a fault");
+                Differ(path, "SampleCounter past the run at a fault");
             r.samples.insert(r.samples.end(), block.begin(), block.begin() + kept);
             return r;
         }
         if (s.SampleCounter != start + run)
-            Differ(generic ? "generic" : "block", "not one count per frame");
+            Differ(path, "not one count per frame");
         r.samples.insert(r.samples.end(), block.begin(), block.end());
         done += run;
     }
@@ -180,11 +206,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    EngineState frame = plain, block = plain, generic = plain;
+    EngineState frame = plain, block = plain, generic = plain, sums = plain, precise = plain;
     const Rendered p = PlainRun(plain, control.frames);
     Compare("MixFrame", p, plain, FrameByFrame(frame, control.frames), frame);
-    Compare("MixFrames", p, plain, InRuns(block, control.frames, control.runSeed, false), block);
-    Compare("MixFramesGeneric", p, plain, InRuns(generic, control.frames, control.runSeed, true),
+    Compare("MixFrames", p, plain,
+            InRuns(block, control.frames, control.runSeed, MixFrames, "MixFrames"), block);
+    Compare("MixFramesGeneric", p, plain,
+            InRuns(generic, control.frames, control.runSeed, MixFramesGeneric, "MixFramesGeneric"),
             generic);
+    Compare("MixSums", p, plain,
+            InRuns(sums, control.frames, control.runSeed, SumsAsSamples, "MixSums"), sums);
+    // The precise synthesis: other samples, but the same noise drawn, and the
+    // same frames counted, wherever neither faulted.
+    precise.PreciseSynthesis = true;
+    const Rendered q = InRuns(precise, control.frames, control.runSeed, MixFrames, "precise");
+    if (!p.fault && !q.fault) {
+        UniformRandom pr = plain.Random, qr = precise.Random;
+        if (pr.Next() != qr.Next())
+            Differ("precise", "random source left behind");
+        if (std::memcmp(plain.PinkRows.data(), precise.PinkRows.data(), sizeof plain.PinkRows) != 0)
+            Differ("precise", "pink rows left behind");
+        if (plain.SampleCounter != precise.SampleCounter)
+            Differ("precise", "SampleCounter left behind");
+    }
     return 0;
 }

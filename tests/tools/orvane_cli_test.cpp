@@ -4,6 +4,7 @@
 #include "tests/tools/run_process.h"
 
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -108,6 +109,62 @@ TEST_F(OrvaneCli, WithoutAPresetFileRendersTheStartUpBank) {
     EXPECT_EQ(SampleAt(bytes, 60), -23170);
 }
 
+struct FormatCase {
+    const char* rate;
+    const char* format;
+    bool precise;
+    std::uint16_t tag, blockAlign, bits;
+    std::size_t headerBytes;
+};
+
+// The start-up bank (three 1000 Hz sines at 0 dBFS) at any rate, in every
+// format, with and without the precise synthesis: the header of the format,
+// and the first frame at the same level in each, 3 sin(2π·1000/rate) of 3.
+TEST_F(OrvaneCli, RendersAtAnyRateInEveryFormat) {
+    const FormatCase cases[] = {
+        {"8000", "s16", true, 1, 4, 16, 44},
+        {"12345", "s24", false, 0xFFFE, 6, 24, 68},
+        {"192000", "f32", true, 3, 8, 32, 58},
+        {"192000", "f32", false, 3, 8, 32, 58},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(std::string(c.rate) + " " + c.format + (c.precise ? " precise" : ""));
+        const auto out = files / "any.wav";
+        std::vector<std::string> args = {"render",   "--rate", c.rate, "--duration", "0.01",
+                                         "--format", c.format, "-o",   out.string()};
+        if (c.precise)
+            args.push_back("--precise");
+        const ProcessResult r = Run(args);
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const auto bytes = ReadBytes(out);
+        const std::uint32_t rate = std::stoul(c.rate);
+        const std::size_t frames = static_cast<std::size_t>(std::nearbyint(0.01 * rate));
+        ASSERT_EQ(bytes.size(), c.headerBytes + c.blockAlign * frames);
+        EXPECT_EQ(bytes[20] | bytes[21] << 8, c.tag);
+        EXPECT_EQ(U32At(bytes, 24), rate);
+        EXPECT_EQ(bytes[32], c.blockAlign);
+        EXPECT_EQ(bytes[34], c.bits);
+        const double level = std::sin(2 * test::kPi * 1000 / rate);
+        const std::size_t first = c.headerBytes;
+        if (c.bits == 16) {
+            EXPECT_EQ(SampleAt(bytes, first), std::lround(32767 * level));
+        } else if (c.bits == 24) {
+            const std::int32_t s24 =
+                static_cast<std::int32_t>(static_cast<std::uint32_t>(bytes[first] |
+                                                                     bytes[first + 1] << 8 |
+                                                                     bytes[first + 2] << 16)
+                                          << 8) >>
+                8;
+            EXPECT_NEAR(s24, 8388607 * level, 1.0);
+        } else {
+            float f = 0;
+            const std::uint32_t bits = U32At(bytes, first);
+            std::memcpy(&f, &bits, sizeof f);
+            EXPECT_NEAR(f, level, 1e-6);
+        }
+    }
+}
+
 struct FailureCase {
     const char* label;
     std::vector<std::string> args; // "{dir}" stands for the test folder
@@ -150,7 +207,24 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{
             "bad_memory", {"render", "--memory", "5", "-o", "{dir}/earlier.wav"}, 2, "--memory"},
         FailureCase{
-            "bad_rate", {"render", "--rate", "44000", "-o", "{dir}/earlier.wav"}, 2, "--rate"},
+            "rate_too_low", {"render", "--rate", "7999", "-o", "{dir}/earlier.wav"}, 2, "--rate"},
+        FailureCase{"rate_too_high",
+                    {"render", "--rate", "192001", "-o", "{dir}/earlier.wav"},
+                    2,
+                    "between 8000 and 192000"},
+        FailureCase{"play_rate_off_the_list", {"play", "--rate", "44000"}, 2, "one of 8000"},
+        FailureCase{
+            "bad_format", {"render", "--format", "s32", "-o", "{dir}/earlier.wav"}, 2, "--format"},
+        FailureCase{"format_on_play", {"play", "--format", "s24"}, 2, "--format"},
+        FailureCase{"precise_with_value",
+                    {"render", "--precise=yes", "-o", "{dir}/earlier.wav"},
+                    2,
+                    "--precise takes no value"},
+        FailureCase{"too_long_for_float",
+                    {"render", "--rate", "96000", "--duration", "5592,41", "--format", "f32", "-o",
+                     "{dir}/earlier.wav"},
+                    3,
+                    "536870905"},
         FailureCase{"loop_on_render", {"render", "--loop", "-o", "{dir}/earlier.wav"}, 2, "--loop"},
         FailureCase{"unknown_backend", {"devices", "--backend", "jack"}, 2, "--backend"},
         FailureCase{"backend_on_render",
@@ -209,7 +283,8 @@ TEST_F(OrvaneCli, HelpAndVersion) {
     EXPECT_EQ(h.exitCode, 0);
     for (const char* word :
          {"render", "play", "devices", "--memory", "--rate", "--duration", "--loop", "--device",
-          "--buffers", "--buffer-size", "--backend", "ORVANE_AUDIO_BACKEND"})
+          "--buffers", "--buffer-size", "--backend", "ORVANE_AUDIO_BACKEND", "--precise",
+          "--format", "s24", "f32", "192000"})
         EXPECT_NE(h.out.find(word), std::string::npos) << word;
 }
 
