@@ -39,6 +39,7 @@ protected:
     // Exports with the save dialog answered with path in the file type
     // `chooseType` (when given); returns the file type the dialog offered first.
     QString Export(StartedProgram& program, const QString& path, const QString& chooseType = {}) {
+        RealDialogs real(program.dialogs); // the file types are chosen in the real dialog
         QString offered;
         WhenShown<QFileDialog> user(
             [&](QFileDialog* dialog) {
@@ -98,9 +99,10 @@ TEST_F(OutputChoices, AChoiceThatCannotBeKeptStaysInEffectWithAMessage) {
     PreciseCommand(program)->trigger();
     Settle();
     EXPECT_TRUE(Engine().PreciseSynthesis);
-    ASSERT_EQ(program.messages.Texts().size(), 1);
-    EXPECT_TRUE(program.messages.Texts()[0].contains("Cannot write the settings"))
-        << program.messages.Texts()[0].toStdString();
+    const QStringList messages = program.dialogs.Messages();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("Die Einstellungen können nicht in " + keyPath))
+        << messages[0].toStdString();
 }
 
 TEST_F(OutputChoices, TheSaveDialogsFileTypeChoosesTheSamplesAndIsKept) {
