@@ -1,16 +1,13 @@
 #include "engine/period_render.h"
 
 #include "engine/block_render.h"
-#include "engine/run_preparation.h"
 
 #include <algorithm>
 #include <array>
 
 namespace orvane {
 
-std::int64_t RenderPeriod(EngineState& state, double durationSeconds, std::int64_t maxFrames,
-                          const FrameSink& sink) {
-    PrepareRun(state, durationSeconds);
+std::int64_t RenderPeriod(EngineState& state, std::int64_t maxFrames, const FrameSink& sink) {
     constexpr std::int32_t kPiece = 4096;
     std::array<std::int16_t, 2 * kPiece> frames{};
     const std::int64_t total = std::min<std::int64_t>(state.PeriodSamples, maxFrames);

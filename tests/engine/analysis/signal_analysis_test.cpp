@@ -5,6 +5,7 @@
 
 #include "engine/analysis/signal_analysis.h"
 #include "engine/period_render.h"
+#include "engine/run_preparation.h"
 #include "tests/engine/analysis/test_signals.h"
 
 #include <cmath>
@@ -169,7 +170,8 @@ TOscillator Sine(float hz, float dbfs, bool left, bool right) {
 
 SignalReport AnalyzeBank(EngineState state, double seconds) {
     SignalAnalyzer analyzer(state.SampleRate, 2);
-    RenderPeriod(state, seconds, INT64_MAX, [&](const std::int16_t* frames, std::int32_t count) {
+    PrepareRun(state, seconds);
+    RenderPeriod(state, INT64_MAX, [&](const std::int16_t* frames, std::int32_t count) {
         analyzer.Add(frames, static_cast<std::size_t>(count));
     });
     return analyzer.Finish();
@@ -208,10 +210,12 @@ TEST(SignalAnalysis, RenderPeriodStopsAtTheLimitOrThePeriod) {
     EngineState state = Bank({Sine(1000, 0, true, true)}, 8000);
     std::int64_t seen = 0;
     const auto count = [&](const std::int16_t*, std::int32_t frames) { seen += frames; };
-    EXPECT_EQ(RenderPeriod(state, 1.0, 5000, count), 5000);
+    PrepareRun(state, 1.0);
+    EXPECT_EQ(RenderPeriod(state, 5000, count), 5000);
     EXPECT_EQ(seen, 5000);
     seen = 0;
-    EXPECT_EQ(RenderPeriod(state, 1.0, INT64_MAX, count), 8000);
+    PrepareRun(state, 1.0);
+    EXPECT_EQ(RenderPeriod(state, INT64_MAX, count), 8000);
     EXPECT_EQ(seen, 8000);
 }
 
