@@ -1,12 +1,15 @@
 // The main window: context menus, file dialogs and the menu commands that open
-// dialogs (help, about, sound card settings, exit).
+// dialogs and windows (help, about, sound card settings, signal view, exit).
 
 #include "audio/AudioIO.h"
+#include "engine/number_text.h"
 #include "resources/interface_texts.h"
 #include "settings/settings_dialog.h"
 #include "ui/about_box.h"
+#include "ui/generator_shared.h"
 #include "ui/generator_window.h"
 #include "ui/help_viewer.h"
+#include "ui/signal_view.h"
 #include "ui_generator.h"
 
 #include <QFileDialog>
@@ -113,6 +116,18 @@ void TGenerator::CompatibilitySettings1Click() {
     FAudioOut1->StopAtOnce();
     if (FSettings)
         FSettings->ShowSettings(); // disables the main window itself
+}
+
+void TGenerator::SignalView1Click() {
+    if (!FSignalView) {
+        auto periodSeconds = [this] {
+            return IntlStrToFloat(ui->Duration->text().toStdString(), DecimalSeparator());
+        };
+        FSignalView =
+            new TSignalView(*FAudioOut1, FEngine, FSettings ? FSettings->Key() : SettingsKey(),
+                            periodSeconds, this);
+    }
+    FSignalView->ShowView();
 }
 
 void TGenerator::ShowHelpTopic(int topic) {

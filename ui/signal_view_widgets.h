@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QWidget>
+
+namespace orvane {
+
+class SignalViewModel;
+
+// The pictures of the signal view, each painting what the model holds.
+
+// Two vertical meters (left, right) from -60 dBFS to 0 dBFS: the RMS level as
+// a bar, the peak as a line, the held peak as a thicker line, and a red mark
+// over a channel that clipped lately.
+class LevelMetersWidget : public QWidget {
+public:
+    explicit LevelMetersWidget(const SignalViewModel& model, QWidget* parent = nullptr);
+    static constexpr double kFloorDbfs = -60.0;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const SignalViewModel& model_;
+};
+
+// The triggered oscilloscope: both channels from -1 to 1 full scale.
+class ScopeWidget : public QWidget {
+public:
+    explicit ScopeWidget(const SignalViewModel& model, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const SignalViewModel& model_;
+};
+
+// The spectrum on a logarithmic frequency axis from 10 Hz to half the rate
+// and a dBFS axis from 0 down to -120, with the held peaks when they are on,
+// and a cursor that follows the mouse and reports its frequency.
+class SpectrumWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit SpectrumWidget(const SignalViewModel& model, QWidget* parent = nullptr);
+    static constexpr double kLowestHz = 10.0;
+    static constexpr double kFloorDbfs = -120.0;
+
+    // The frequency at x and back, on the logarithmic axis.
+    double FrequencyAt(int x) const;
+    int XOf(double hz) const;
+    // The cursor's frequency, 0 when none is set.
+    double CursorHz() const { return cursorHz_; }
+    void SetCursorHz(double hz);
+
+signals:
+    void CursorMoved(double hz);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    const SignalViewModel& model_;
+    double cursorHz_ = 0.0;
+};
+
+} // namespace orvane
