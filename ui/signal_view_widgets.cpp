@@ -4,7 +4,6 @@
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <algorithm>
 #include <cmath>
 
@@ -30,25 +29,31 @@ LevelMetersWidget::LevelMetersWidget(const SignalViewModel& model, QWidget* pare
     : QWidget(parent), model_(model) {
     setMinimumSize(90, 160);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+    setAttribute(Qt::WA_OpaquePaintEvent); // every pixel is painted: no background first
 }
 
 void LevelMetersWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), kBackground);
     const int top = 18;
     const int bottom = height() - 18;
     const auto yOf = [&](double dbfs) {
         const double f = std::clamp(dbfs / kFloorDbfs, 0.0, 1.0);
         return top + static_cast<int>(f * (bottom - top));
     };
-    p.setPen(kGrid);
-    for (int db = 0; db >= kFloorDbfs; db -= 10) {
-        p.drawLine(0, yOf(db), width(), yOf(db));
-        p.setPen(kLabel);
-        p.drawText(2, yOf(db) - 1, QString::number(db));
-        p.setPen(kGrid);
-    }
     const int barWidth = 22;
+    p.drawPixmap(0, 0, background_.For(size(), 0, [&](QPainter& b) {
+        b.fillRect(rect(), kBackground);
+        for (int db = 0; db >= kFloorDbfs; db -= 10) {
+            b.setPen(kGrid);
+            b.drawLine(0, yOf(db), width(), yOf(db));
+            b.setPen(kLabel);
+            b.drawText(2, yOf(db) - 1, QString::number(db));
+        }
+        b.setPen(kLabel);
+        for (int c = 0; c < SignalViewModel::kChannels; ++c)
+            b.drawText(QRect(30 + c * (barWidth + 8), bottom + 2, barWidth, 16), Qt::AlignCenter,
+                       c == 0 ? QStringLiteral("L") : QStringLiteral("R"));
+    }));
     for (int c = 0; c < SignalViewModel::kChannels; ++c) {
         const MeterReading& m = model_.Meter(c);
         const int x = 30 + c * (barWidth + 8);
@@ -60,46 +65,46 @@ void LevelMetersWidget::paintEvent(QPaintEvent*) {
         p.drawLine(x, yOf(m.holdDbfs), x + barWidth, yOf(m.holdDbfs));
         if (m.clipped)
             p.fillRect(QRect(x, 2, barWidth, top - 6), kClipMark);
-        p.setPen(kLabel);
-        p.drawText(QRect(x, bottom + 2, barWidth, 16), Qt::AlignCenter,
-                   c == 0 ? QStringLiteral("L") : QStringLiteral("R"));
     }
 }
 
 ScopeWidget::ScopeWidget(const SignalViewModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
     setMinimumSize(240, 160);
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void ScopeWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
+    // A grid without text: drawn each time, cheaper than copying a picture of it.
     p.fillRect(rect(), kBackground);
     p.setPen(kGrid);
     for (int i = 1; i < 10; ++i)
         p.drawLine(width() * i / 10, 0, width() * i / 10, height());
     for (int i = 1; i < 4; ++i)
         p.drawLine(0, height() * i / 4, width(), height() * i / 4);
-    p.setRenderHint(QPainter::Antialiasing);
+    const double half = (height() - 1) / 2.0;
     for (int c = SignalViewModel::kChannels - 1; c >= 0; --c) {
         const std::vector<float>& samples = model_.Scope(c);
-        if (samples.size() < 2)
+        const auto count = static_cast<int>(samples.size());
+        if (count < 2)
             continue;
-        QPainterPath path;
-        const double xStep =
-            static_cast<double>(width() - 1) / static_cast<double>(samples.size() - 1);
-        const double half = (height() - 1) / 2.0;
-        // Many samples per pixel: one point per sample would cost more than it shows.
-        const std::size_t step =
-            std::max<std::size_t>(1, samples.size() / (2 * std::max(width(), 1)));
-        for (std::size_t i = 0; i < samples.size(); i += step) {
-            const QPointF point(static_cast<double>(i) * xStep, half - samples[i] * half);
-            if (i == 0)
-                path.moveTo(point);
-            else
-                path.lineTo(point);
+        // Where samples are denser than pixels, each column gets the lowest
+        // and the highest of its samples: the same picture for far fewer points.
+        line_.clear();
+        const int columns = std::min(count, width());
+        for (int x = 0; x < columns; ++x) {
+            const int from = x * count / columns;
+            const int to = std::max(from + 1, (x + 1) * count / columns);
+            const auto [low, high] =
+                std::minmax_element(samples.begin() + from, samples.begin() + to);
+            const int px = columns == count ? x * (width() - 1) / (count - 1) : x;
+            line_ << QPoint(px, static_cast<int>(half - *high * half));
+            if (to - from > 1)
+                line_ << QPoint(px, static_cast<int>(half - *low * half));
         }
-        p.setPen(QPen(ChannelColour(c), 1.2));
-        p.drawPath(path);
+        p.setPen(QPen(ChannelColour(c), 0));
+        p.drawPolyline(line_);
     }
 }
 
@@ -107,6 +112,7 @@ SpectrumWidget::SpectrumWidget(const SignalViewModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
     setMinimumSize(360, 180);
     setMouseTracking(true);
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 double SpectrumWidget::FrequencyAt(int x) const {
@@ -137,56 +143,62 @@ void SpectrumWidget::mousePressEvent(QMouseEvent* event) {
 
 void SpectrumWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.fillRect(rect(), kBackground);
     const auto yOf = [&](double dbfs) {
-        return std::clamp(dbfs / kFloorDbfs, 0.0, 1.0) * (height() - 1);
+        return static_cast<int>(std::clamp(dbfs / kFloorDbfs, 0.0, 1.0) * (height() - 1));
     };
-    p.setPen(kGrid);
-    for (int db = 0; db >= kFloorDbfs; db -= 20) {
-        p.drawLine(0, static_cast<int>(yOf(db)), width(), static_cast<int>(yOf(db)));
-        p.setPen(kLabel);
-        p.drawText(2, static_cast<int>(yOf(db)) + 12,
-                   QString::number(db) + QStringLiteral(" dBFS"));
-        p.setPen(kGrid);
-    }
-    for (double decade = 10.0; decade < model_.Rate() / 2.0; decade *= 10.0) {
-        for (int m = 1; m < 10; ++m) {
-            const int x = XOf(decade * m);
-            p.setPen(m == 1 ? kLabel : kGrid);
-            p.drawLine(x, 0, x, height());
-            if (m == 1)
-                p.drawText(x + 2, height() - 4,
-                           decade >= 1000 ? QString::number(decade / 1000) + QStringLiteral(" kHz")
-                                          : QString::number(decade) + QStringLiteral(" Hz"));
+    p.drawPixmap(0, 0, background_.For(size(), model_.Rate(), [&](QPainter& b) {
+        b.fillRect(rect(), kBackground);
+        for (int db = 0; db >= kFloorDbfs; db -= 20) {
+            b.setPen(kGrid);
+            b.drawLine(0, yOf(db), width(), yOf(db));
+            b.setPen(kLabel);
+            b.drawText(2, yOf(db) + 12, QString::number(db) + QStringLiteral(" dBFS"));
         }
-    }
-    // Each column shows the largest level of the bins it covers.
-    const double binHz = model_.BinHz();
-    const auto column = [&](const std::vector<float>& levels, QPolygonF& line) {
-        line.clear();
-        for (int x = 0; x < width(); ++x) {
-            auto from = static_cast<std::size_t>(std::lround(FrequencyAt(x) / binHz));
-            auto to = static_cast<std::size_t>(std::lround(FrequencyAt(x + 1) / binHz));
-            from = std::min(from, levels.size() - 1);
-            to = std::clamp(to, from, levels.size() - 1);
-            const float level =
-                *std::max_element(levels.begin() + static_cast<std::ptrdiff_t>(from),
-                                  levels.begin() + static_cast<std::ptrdiff_t>(to) + 1);
-            line << QPointF(x, yOf(level));
+        for (double decade = 10.0; decade < model_.Rate() / 2.0; decade *= 10.0) {
+            for (int m = 1; m < 10; ++m) {
+                const int x = XOf(decade * m);
+                b.setPen(m == 1 ? kLabel : kGrid);
+                b.drawLine(x, 0, x, height());
+                if (m == 1)
+                    b.drawText(x + 2, height() - 4,
+                               decade >= 1000
+                                   ? QString::number(decade / 1000) + QStringLiteral(" kHz")
+                                   : QString::number(decade) + QStringLiteral(" Hz"));
+            }
         }
+    }));
+    // Each column shows the largest level of the bins it covers; which bins
+    // those are changes only with the size and the rate.
+    const std::size_t bins = model_.Spectrum(0).size();
+    const auto columns = static_cast<std::size_t>(width());
+    if (columnBins_.size() != columns + 1 || columnsFor_ != model_.Rate() ||
+        columnBinCount_ != bins) {
+        columnBins_.resize(columns + 1);
+        for (std::size_t x = 0; x <= columns; ++x)
+            columnBins_[x] =
+                std::min(bins - 1, static_cast<std::size_t>(std::lround(
+                                       FrequencyAt(static_cast<int>(x)) / model_.BinHz())));
+        columnsFor_ = model_.Rate();
+        columnBinCount_ = bins;
+    }
+    const auto trace = [&](const std::vector<float>& levels) {
+        line_.clear();
+        for (std::size_t x = 0; x < columns; ++x) {
+            const auto from = levels.begin() + static_cast<std::ptrdiff_t>(columnBins_[x]);
+            const auto to = levels.begin() + static_cast<std::ptrdiff_t>(columnBins_[x + 1]);
+            line_ << QPoint(static_cast<int>(x),
+                            yOf(*std::max_element(from, std::max(from, to) + 1)));
+        }
+        p.drawPolyline(line_);
     };
-    QPolygonF line;
     if (model_.SpectrumHold()) {
-        p.setPen(QPen(kHold, 1));
-        for (int c = 0; c < SignalViewModel::kChannels; ++c) {
-            column(model_.SpectrumPeaks(c), line);
-            p.drawPolyline(line);
-        }
+        p.setPen(QPen(kHold, 0));
+        for (int c = 0; c < SignalViewModel::kChannels; ++c)
+            trace(model_.SpectrumPeaks(c));
     }
     for (int c = SignalViewModel::kChannels - 1; c >= 0; --c) {
-        column(model_.Spectrum(c), line);
-        p.setPen(QPen(ChannelColour(c), 1));
-        p.drawPolyline(line);
+        p.setPen(QPen(ChannelColour(c), 0));
+        trace(model_.Spectrum(c));
     }
     if (cursorHz_ > 0.0) {
         p.setPen(QPen(Qt::white, 1, Qt::DashLine));

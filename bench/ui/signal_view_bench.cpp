@@ -3,7 +3,8 @@
 // (the frames before the played position taken from the tap, the meters,
 // scope and spectrum computed, the three pictures painted at the window's
 // size). The counter core_percent is the share of one core that second of
-// work takes; the goal is at most 2 %.
+// work takes (Google Benchmark prints it with an "s" behind, as the inverse
+// of a rate: 1.2s there is 1.2 %); the goal is at most 2 %.
 //   orvane_signal_view_bench --benchmark_repetitions=5
 // Runs without a display (offscreen) unless QT_QPA_PLATFORM says otherwise.
 
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QWidget>
 #include <benchmark/benchmark.h>
 #include <vector>
 
@@ -37,7 +39,8 @@ std::vector<std::int16_t> OneSecond() {
     return frames;
 }
 
-// The share of a core one iteration (one second of sound) takes, in percent.
+// The share of a core one iteration (one second of sound) takes, in percent:
+// the counter divides by the seconds measured, kInvert turns that round.
 benchmark::Counter CorePercent() {
     return benchmark::Counter(0.01, benchmark::Counter::kIsIterationInvariantRate |
                                         benchmark::Counter::kInvert);
@@ -57,13 +60,18 @@ void BM_ThirtyPicturesOfOneSecond(benchmark::State& bench) {
     const auto sound = OneSecond();
     PlayedFramesTap tap(1 << 17);
     SignalViewModel model(kRate);
-    LevelMetersWidget meters(model);
-    ScopeWidget scope(model);
-    SpectrumWidget spectrum(model);
-    meters.resize(90, 240);
-    scope.resize(620, 240);
-    spectrum.resize(740, 300);
-    QPixmap canvas(740, 300);
+    // The three pictures as the window places them at its first size.
+    QWidget window;
+    auto* meters = new LevelMetersWidget(model, &window);
+    auto* scope = new ScopeWidget(model, &window);
+    auto* spectrum = new SpectrumWidget(model, &window);
+    meters->setGeometry(10, 30, 90, 240);
+    scope->setGeometry(110, 30, 640, 240);
+    spectrum->setGeometry(10, 300, 740, 300);
+    window.resize(760, 610);
+    window.setAttribute(Qt::WA_DontShowOnScreen);
+    window.show(); // children of a window never shown are not painted
+    QPixmap canvas(window.size());
     std::vector<std::int16_t> frames(2 * model.FramesWanted());
     std::uint64_t written = 0;
     for (auto _ : bench) {
@@ -76,9 +84,8 @@ void BM_ThirtyPicturesOfOneSecond(benchmark::State& bench) {
             bench.ResumeTiming();
             tap.Copy(written, model.FramesWanted(), frames.data());
             model.Update(frames.data(), model.FramesWanted(), 1.0 / kPicturesPerSecond);
-            meters.render(&canvas);
-            scope.render(&canvas);
-            spectrum.render(&canvas);
+            // One repaint of the three, as the window's one update per picture.
+            window.render(&canvas, QPoint(), QRegion(), QWidget::DrawChildren);
         }
     }
     bench.counters["core_percent"] = CorePercent();
