@@ -1,8 +1,6 @@
 #include "tools/cli_analyze.h"
 
 #include "engine/period_render.h"
-#include "engine/run_preparation.h"
-#include "files/wave_export.h"
 #include "files/wave_reader.h"
 #include "tools/cli_bank.h"
 
@@ -95,22 +93,8 @@ int RunAnalyze(const CliOptions& options, std::ostream& out, std::ostream& err) 
     } else {
         source = options.presetFile ? *options.presetFile : std::string("--osc");
         EngineState& state = Engine();
-        double seconds = 0;
-        try {
-            PrepareBankAsProgram(options, state, MemPresets());
-            seconds = ReadDuration(options.duration);
-            // The same periods as render takes, refused before anything is rendered.
-            CheckWaveFrameCount(PeriodFrameCount(seconds, state.SampleRate));
-        } catch (const EngineError& e) {
-            err << "orvane-cli: " << e.what() << '\n';
-            return kExitBadInput;
-        }
-        try {
-            PrepareRun(state, seconds);
-        } catch (const EngineError& e) {
-            err << "orvane-cli: " << e.what() << '\n';
-            return kExitPreparation;
-        }
+        if (const int failed = PrepareBankRun(options, state, MemPresets(), err); failed != kExitOk)
+            return failed;
         SignalAnalyzer analyzer(state.SampleRate, 2);
         try {
             RenderPeriod(state, INT64_MAX, [&](const std::int16_t* frames, std::int32_t count) {

@@ -6,6 +6,7 @@
 #include "resources/interface_texts.h"
 #include "settings/settings_dialog.h"
 #include "ui/about_box.h"
+#include "ui/chosen_path.h"
 #include "ui/generator_shared.h"
 #include "ui/generator_window.h"
 #include "ui/help_viewer.h"
@@ -48,20 +49,6 @@ void TGenerator::BuildContextMenus() {
     attach(ui->Memory3, PopupMenu3);
     attach(ui->Memory4, PopupMenu4);
 }
-
-namespace {
-// A file dialog of the window with its interface text as the title.
-QFileDialog* MakeFileDialog(QWidget* owner, const char* name, const char* title, const char* filter,
-                            const char* suffix, QFileDialog::AcceptMode mode) {
-    auto* dialog =
-        new QFileDialog(owner, QString::fromUtf8(title), QString(), QString::fromLatin1(filter));
-    dialog->setObjectName(QString::fromLatin1(name));
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setAcceptMode(mode);
-    dialog->setDefaultSuffix(QString::fromLatin1(suffix));
-    return dialog;
-}
-} // namespace
 
 QFileDialog* TGenerator::SaveDialog2() {
     if (!FSaveDialog2) {

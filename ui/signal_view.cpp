@@ -107,10 +107,16 @@ void TSignalView::BuildWindow() {
     });
     auto* savePicture = new QPushButton(T(texts::SavePicture), this);
     savePicture->setObjectName(QStringLiteral("SavePicture"));
-    connect(savePicture, &QPushButton::clicked, this, [this] { SavePictureClick(); });
+    connect(savePicture, &QPushButton::clicked, this, [this] {
+        SaveClick(pictureDialog_, "SavePictureDialog", texts::SavePicture, texts::PictureFilter,
+                  "png", "Signalanzeige.png", &TSignalView::SavePicture);
+    });
     auto* saveSpectrum = new QPushButton(T(texts::SaveSpectrum), this);
     saveSpectrum->setObjectName(QStringLiteral("SaveSpectrum"));
-    connect(saveSpectrum, &QPushButton::clicked, this, [this] { SaveSpectrumClick(); });
+    connect(saveSpectrum, &QPushButton::clicked, this, [this] {
+        SaveClick(spectrumDialog_, "SaveSpectrumDialog", texts::SaveSpectrum, texts::SpectrumFilter,
+                  "csv", "Spektrum.csv", &TSignalView::SaveSpectrum);
+    });
     levels_ = new QLabel(this);
     levels_->setObjectName(QStringLiteral("LevelText"));
     cursor_ = new QLabel(this);
@@ -343,34 +349,15 @@ bool TSignalView::SaveSpectrum(const QString& fileName) {
     return WriteWhole(this, fileName, SpectrumCsv());
 }
 
-QFileDialog* TSignalView::FileDialog(QFileDialog*& dialog, const char* name, const char* title,
-                                     const char* filter, const char* suffix) {
-    if (!dialog) {
-        dialog = new QFileDialog(this, T(title), QString(), T(filter));
-        dialog->setObjectName(QString::fromLatin1(name));
-        dialog->setOption(QFileDialog::DontUseNativeDialog);
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        dialog->setDefaultSuffix(QString::fromLatin1(suffix));
-    }
-    return dialog;
-}
-
-void TSignalView::SavePictureClick() {
-    QFileDialog* dialog = FileDialog(pictureDialog_, "SavePictureDialog", texts::SavePicture,
-                                     texts::PictureFilter, "png");
-    dialog->selectFile(QStringLiteral("Signalanzeige.png"));
+void TSignalView::SaveClick(QFileDialog*& dialog, const char* name, const char* title,
+                            const char* filter, const char* suffix, const char* proposed,
+                            bool (TSignalView::*save)(const QString&)) {
+    if (!dialog)
+        dialog = MakeFileDialog(this, name, title, filter, suffix, QFileDialog::AcceptSave);
+    dialog->selectFile(QString::fromUtf8(proposed));
     const QString path = ChosenPath(dialog);
     if (!path.isEmpty())
-        SavePicture(path);
-}
-
-void TSignalView::SaveSpectrumClick() {
-    QFileDialog* dialog = FileDialog(spectrumDialog_, "SaveSpectrumDialog", texts::SaveSpectrum,
-                                     texts::SpectrumFilter, "csv");
-    dialog->selectFile(QStringLiteral("Spektrum.csv"));
-    const QString path = ChosenPath(dialog);
-    if (!path.isEmpty())
-        SaveSpectrum(path);
+        (this->*save)(path);
 }
 
 } // namespace orvane

@@ -71,10 +71,10 @@ private:
     void RefreshPreview();
     void ShowCursorReading();
     void KeepPlace();
-    void SavePictureClick();
-    void SaveSpectrumClick();
-    QFileDialog* FileDialog(QFileDialog*& dialog, const char* name, const char* title,
-                            const char* filter, const char* suffix);
+    // Asks for a file name in dialog (made when first needed) and saves there.
+    void SaveClick(QFileDialog*& dialog, const char* name, const char* title, const char* filter,
+                   const char* suffix, const char* proposed,
+                   bool (TSignalView::*save)(const QString&));
 
     TAudioOut& audio_;
     const EngineState& engine_;
