@@ -397,6 +397,12 @@ bool TAudioOut::SubmitBuffer() {
     return true;
 }
 
+void TAudioOut::SetFrameTap(PlayedFramesTap* tap) {
+    FTap = tap;
+    if (FTap)
+        FTap->Restart(WaveDeviceOpen ? FWrittenFrames : 0);
+}
+
 bool TAudioOut::PlayedFrame(std::uint64_t& frame) {
     if (!WaveDeviceOpen || !StreamHandleOpen())
         return false;

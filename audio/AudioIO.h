@@ -125,8 +125,9 @@ public:
     bool DeviceOpen() const { return WaveDeviceOpen; }
 
     // A copy of every 16-bit stereo buffer handed to the device goes to tap
-    // (none when null), by stream frame position from each open on.
-    void SetFrameTap(PlayedFramesTap* tap) { FTap = tap; }
+    // (none when null), by stream frame position: from each open on, and for
+    // a tap attached to a running stream from the next buffer on.
+    void SetFrameTap(PlayedFramesTap* tap);
     // The stream frame being played now, from the device's position; false
     // without an open stream. Frames the device reports past 2^32 are
     // counted on through the tap's count of the frames written.

@@ -10,9 +10,10 @@ PlayedFramesTap::PlayedFramesTap(std::size_t capacityFrames)
     : capacity_(std::bit_ceil(std::max<std::size_t>(capacityFrames, 2))),
       frames_(new std::int16_t[2 * capacity_]()) {}
 
-void PlayedFramesTap::Restart() {
+void PlayedFramesTap::Restart(std::uint64_t position) {
     generation_.fetch_add(1, std::memory_order_acq_rel);
-    written_.store(0, std::memory_order_release);
+    start_.store(position, std::memory_order_release);
+    written_.store(position, std::memory_order_release);
 }
 
 void PlayedFramesTap::Append(const std::int16_t* interleaved, std::size_t frames) {
@@ -38,8 +39,9 @@ std::size_t PlayedFramesTap::Copy(std::uint64_t end, std::size_t count, std::int
     const std::uint64_t generation = Generation();
     const std::uint64_t written = Written();
     const std::uint64_t start = end >= count ? end - count : 0;
-    // Held: the last capacity_ frames written.
-    const std::uint64_t heldFrom = written > capacity_ ? written - capacity_ : 0;
+    // Held: the last capacity_ frames written since the restart.
+    const std::uint64_t heldFrom = std::max(start_.load(std::memory_order_acquire),
+                                            written > capacity_ ? written - capacity_ : 0);
     const std::uint64_t from = std::max(start, heldFrom);
     const std::uint64_t to = std::min(end, written);
     if (from >= to)

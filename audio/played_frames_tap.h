@@ -27,12 +27,14 @@ public:
 
     std::size_t Capacity() const { return capacity_; }
 
-    // Writer. A new stream: positions start again from 0.
-    void Restart();
+    // Writer. From now on the frames appended are the stream's from frame
+    // `position` on (0 for a new stream; the frames written so far for a
+    // tap attached to a running stream). Nothing before it is held.
+    void Restart(std::uint64_t position = 0);
     // The next frames of the stream (interleaved left, right).
     void Append(const std::int16_t* interleaved, std::size_t frames);
 
-    // Reader. Frames appended since the last Restart.
+    // Reader. The stream position after the last frame appended.
     std::uint64_t Written() const { return written_.load(std::memory_order_acquire); }
     // The stream counts only a stream's generation: a reader that saw
     // another generation before and after its copy must discard it.
@@ -45,6 +47,7 @@ public:
 private:
     std::size_t capacity_;
     std::unique_ptr<std::int16_t[]> frames_;
+    std::atomic<std::uint64_t> start_{0}; // the position given to Restart
     std::atomic<std::uint64_t> written_{0};
     std::atomic<std::uint64_t> generation_{0};
 };

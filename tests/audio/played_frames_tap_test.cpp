@@ -60,6 +60,17 @@ TEST(PlayedFramesTap, FramesNotHeldAreSilence) {
     EXPECT_EQ(tap.Written(), 0u);
     EXPECT_EQ(tap.Copy(50, 10, out.data()), 0u);
     EXPECT_EQ(out, std::vector<std::int16_t>(20, 0));
+
+    tap.Restart(1000); // attached to a running stream at its frame 1000
+    const auto later = Numbered(1000, 20);
+    tap.Append(later.data(), 20);
+    EXPECT_EQ(tap.Written(), 1020u);
+    EXPECT_EQ(tap.Copy(1015, 10, out.data()), 10u);
+    EXPECT_EQ(out, Numbered(1005, 10));
+    EXPECT_EQ(tap.Copy(1003, 10, out.data()), 3u); // 993..999 came before it
+    expected = Numbered(1000, 3);
+    expected.insert(expected.begin(), 14, 0);
+    EXPECT_EQ(out, expected);
 }
 
 class TapOnTheComponent : public test::AudioOutFixture {};
@@ -97,7 +108,18 @@ TEST_F(TapOnTheComponent, HoldsTheWrittenBuffersAndThePlayedPositionFindsThem) {
     ASSERT_TRUE(out->PlayedFrame(played));
     EXPECT_EQ(played, 512u);
 
+    // Attached again while the stream runs: it goes on at the stream's position.
     out->SetFrameTap(&tap);
+    EXPECT_EQ(tap.Written(), 6u * 256);
+    ASSERT_TRUE(fake.PlayNext());
+    Deliver();
+    ASSERT_TRUE(out->PlayedFrame(played));
+    EXPECT_EQ(played, 768u);
+    EXPECT_EQ(tap.Written(), 7u * 256);
+    EXPECT_EQ(tap.Copy(7 * 256, 100, heard.data()), 100u);
+    EXPECT_EQ(heard, Numbered(7 * 256 - 100, 100));     // the buffer written after attaching
+    EXPECT_EQ(tap.Copy(played, 100, heard.data()), 0u); // written before attaching: not held
+
     out->StopAtOnce();
     Deliver();
     EXPECT_FALSE(out->PlayedFrame(played)); // no stream

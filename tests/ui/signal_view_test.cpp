@@ -136,6 +136,25 @@ TEST_F(SignalView, WhilePlayingItShowsTheFramesAtThePlayedPosition) {
     EXPECT_LT(StrongestHz(view, 0), 1200.0); // the period's start again
 }
 
+TEST_F(SignalView, OpenedWhilePlayingItShowsTheSoundOnceItsFramesAreHeard) {
+    SetBank(Sine(1000, 1.5f, true, true), Sine(0, 0, true, true), Sine(0, 0, true, true));
+    Click("btnON");
+    ASSERT_TRUE(program.fake.PlayNext());
+    Settle();
+    TSignalView& view = Open();
+    EXPECT_EQ(view.Showing(), TSignalView::Source::Live);
+    // The four buffers queued before it opened are not in its copy: silence.
+    EXPECT_EQ(view.Model().Meter(0).peakDbfs, -200.0);
+    for (int i = 0; i < 5; ++i) { // those four play, then the first one filled after the opening
+        ASSERT_TRUE(program.fake.PlayNext());
+        Settle(); // the buffer comes back refilled
+    }
+    view.Refresh();
+    EXPECT_NEAR(view.Model().Meter(0).peakDbfs, -6.02, 0.05);
+    EXPECT_NEAR(StrongestHz(view, 0), 1000.0, view.Model().BinHz());
+    Click("btnOFF");
+}
+
 TEST_F(SignalView, AClosedViewTakesNoCopiesOfTheOutput) {
     TSignalView& view = Open();
     view.close();
