@@ -12,7 +12,6 @@
 #include "ui/menu_shortcut_filter.h"
 #include "ui/show_message.h"
 #include "ui/signal_view.h"
-#include "ui/signal_view.h"
 #include "ui/wait_dialog.h"
 #include "ui/wave_bitmaps.h"
 #include "ui_generator.h"
