@@ -1,5 +1,6 @@
 #include "audio/AudioIO.h"
 
+#include "audio/played_frames_tap.h"
 #include "audio/wave_event.h"
 
 #include <QCoreApplication>
@@ -276,6 +277,9 @@ bool TAudioOut::OpenDevice() {
     WaveHandle = handle;
     CallBackWin->Handle = handle;
     WaveDeviceOpen = true;
+    FWrittenFrames = 0;
+    if (FTap)
+        FTap->Restart();
     StreamBuffers = FNumBuffers;
     StreamBufferSize = FBufferSize;
 
@@ -385,7 +389,31 @@ bool TAudioOut::SubmitBuffer() {
         StopGracefully();
         return false;
     }
+    const std::uint32_t frames = header.bufferLength / 4;
+    if (FTap && FWaveFmtEx.channels == 2 && FWaveFmtEx.bitsPerSample == 16)
+        FTap->Append(reinterpret_cast<const std::int16_t*>(header.data), frames);
+    FWrittenFrames += frames;
     BufIndex = (BufIndex + 1) % StreamBuffers;
+    return true;
+}
+
+void TAudioOut::SetFrameTap(PlayedFramesTap* tap) {
+    FTap = tap;
+    if (FTap)
+        FTap->Restart(WaveDeviceOpen ? FWrittenFrames : 0);
+}
+
+bool TAudioOut::PlayedFrame(std::uint64_t& frame) {
+    if (!WaveDeviceOpen || !StreamHandleOpen())
+        return false;
+    std::uint32_t position = 0;
+    const WaveResult asked = Service.GetPosition(WaveHandle, position);
+    if (!Answered(asked) || asked != wave_result::Ok)
+        return false;
+    // The device's count wraps at 2^32; the frames played lie behind the
+    // frames written by less than that.
+    const auto behind = static_cast<std::uint32_t>(FWrittenFrames) - position;
+    frame = FWrittenFrames >= behind ? FWrittenFrames - behind : 0;
     return true;
 }
 

@@ -20,6 +20,7 @@
 
 namespace orvane {
 
+class PlayedFramesTap;
 class TAudioOut;
 class TCallBackWinOut;
 
@@ -122,6 +123,15 @@ public:
     WaveOutHandle WaveHandle = 0; // handle of the latest open
 
     bool DeviceOpen() const { return WaveDeviceOpen; }
+
+    // A copy of every 16-bit stereo buffer handed to the device goes to tap
+    // (none when null), by stream frame position: from each open on, and for
+    // a tap attached to a running stream from the next buffer on.
+    void SetFrameTap(PlayedFramesTap* tap);
+    // The stream frame being played now, from the device's position; false
+    // without an open stream. Frames the device reports past 2^32 are
+    // counted on through the tap's count of the frames written.
+    bool PlayedFrame(std::uint64_t& frame);
     TCallBackWinOut* CallBackWindow() const { return CallBackWin; }
 
 protected:
@@ -153,6 +163,8 @@ private:
     std::int32_t StreamBufferSize = 0;
     std::array<bool, kMaxWaveBuffers> SlotCounted{}; // the slot's fill counted in FilledBuffers
     bool FillRaised = false;                         // the last fill ended with an exception
+    PlayedFramesTap* FTap = nullptr;
+    std::uint64_t FWrittenFrames = 0; // frames handed to the device since the open
 };
 
 // Receives one stream's notifications on the device's thread and posts them to

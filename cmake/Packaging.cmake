@@ -43,6 +43,7 @@ endforeach()
 add_custom_target(orvane_manpages ALL DEPENDS ${manpages})
 install(FILES ${manpages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/docs/screenshot.png
+              ${PROJECT_SOURCE_DIR}/docs/signal-view.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orvane)
 # The example presets in their text form, where Debian keeps a package's examples.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/orvane/examples

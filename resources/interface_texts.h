@@ -93,6 +93,27 @@ inline constexpr const char* WaveType16 = "WAVE 16 Bit";
 inline constexpr const char* WaveType24 = "WAVE 24 Bit";
 inline constexpr const char* WaveTypeFloat = "WAVE 32 Bit Gleitkomma";
 
+// The signal view
+inline constexpr const char* SignalView = "Signalanzeige";
+inline constexpr const char* SignalViewMenu = "&Signalanzeige";
+inline constexpr const char* Levels = "Pegel";
+inline constexpr const char* Scope = "Oszilloskop";
+inline constexpr const char* Spectrum = "Spektrum";
+inline constexpr const char* TimeBase = "Zeitbasis";
+inline constexpr const char* SpectrumHold = "Spitzen halten";
+inline constexpr const char* SavePicture = "Bild speichern…";
+inline constexpr const char* SaveSpectrum = "Spektrum speichern…";
+inline constexpr const char* PictureFilter = "PNG-Bild (*.png)";
+inline constexpr const char* SpectrumFilter = "CSV-Datei (*.csv)";
+inline constexpr const char* SpectrumCsvHeader =
+    "Frequenz (Hz),Pegel links (dBFS),Pegel rechts (dBFS)";
+inline constexpr const char* LiveSource = "Wiedergabe";
+inline constexpr const char* PausedSource = "Wiedergabe angehalten";
+inline constexpr const char* PreviewSource = "Vorschau (erste Periode)";
+inline constexpr const char* NoPreview = "Keine Vorschau: ";
+inline constexpr const char* Clip = "Übersteuert";
+inline constexpr const char* NotTriggered = "nicht getriggert";
+
 // Never shown
 inline constexpr const char* NoiseWord = "Rauschen";
 inline constexpr const char* PresetFileHeader = "ORV Preset File V1.0";

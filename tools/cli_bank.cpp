@@ -1,10 +1,13 @@
 #include "tools/cli_bank.h"
 
 #include "engine/number_text.h"
+#include "engine/run_preparation.h"
 #include "files/preset_formats.h"
+#include "files/wave_export.h"
 #include "tools/cli_osc_spec.h"
 
 #include <langinfo.h>
+#include <ostream>
 
 namespace orvane::cli {
 
@@ -24,6 +27,27 @@ void PrepareBankAsProgram(const CliOptions& options, EngineState& state, TMemPre
         LoadPresets(*options.presetFile, presets);
     MemRecall(presets, options.memory, state);
     state.PreciseSynthesis = options.precise;
+}
+
+int PrepareBankRun(const CliOptions& options, EngineState& state, TMemPresets& presets,
+                   std::ostream& err) {
+    double seconds = 0;
+    try {
+        PrepareBankAsProgram(options, state, presets);
+        seconds = ReadDuration(options.duration);
+        // Refused before the run preparation, so nothing is prepared or written.
+        CheckWaveFrameCount(PeriodFrameCount(seconds, state.SampleRate), options.format);
+    } catch (const EngineError& e) {
+        err << "orvane-cli: " << e.what() << '\n';
+        return kExitBadInput;
+    }
+    try {
+        PrepareRun(state, seconds);
+    } catch (const EngineError& e) {
+        err << "orvane-cli: " << e.what() << '\n';
+        return kExitPreparation;
+    }
+    return kExitOk;
 }
 
 std::string DecimalSeparator() {

@@ -4,6 +4,7 @@
 #include "files/memory_presets.h"
 #include "tools/cli_options.h"
 
+#include <iosfwd>
 #include <string>
 
 namespace orvane::cli {
@@ -14,6 +15,13 @@ namespace orvane::cli {
 // the oscillators given by --osc in its tabs, with the synthesis chosen. Raises FileError or
 // WrongFileFormat for the preset file.
 void PrepareBankAsProgram(const CliOptions& options, EngineState& state, TMemPresets& presets);
+
+// PrepareBankAsProgram, the duration read and checked as the WAVE export
+// checks a period's frames, and PrepareRun: the bank ready to render its
+// period. Messages go to err; returns kExitOk, or kExitBadInput (preset
+// file, duration, frame count) or kExitPreparation (the run preparation).
+int PrepareBankRun(const CliOptions& options, EngineState& state, TMemPresets& presets,
+                   std::ostream& err);
 
 // The decimal separator of the user's locale ("." when it names none).
 std::string DecimalSeparator();

@@ -1,5 +1,6 @@
 #include "tools/cli_options.h"
 
+#include "files/preset_formats.h"
 #include "platform/wave_out_choice.h"
 #include "tools/cli_bank.h"
 #include "tools/cli_osc_spec.h"
@@ -33,6 +34,8 @@ Command CommandNamed(const std::string& name) {
         return Command::Convert;
     if (name == "show")
         return Command::Show;
+    if (name == "analyze")
+        return Command::Analyze;
     if (name == "help")
         return Command::Help;
     throw UsageError("unknown command '" + name + "' (try --help)");
@@ -79,7 +82,9 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
                 throw UsageError(arg + " is given twice");
             seen.push_back(arg);
         };
-        const bool renderOrPlay = o.command == Command::Render || o.command == Command::Play;
+        // analyze takes a bank as render does, or a WAVE file.
+        const bool renderOrPlay = o.command == Command::Render || o.command == Command::Play ||
+                                  o.command == Command::Analyze;
         const bool play = o.command == Command::Play;
         const bool playOrDevices = play || o.command == Command::Devices;
 
@@ -99,7 +104,7 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         } else if (arg == "--json") {
             if (inlineValue)
                 throw UsageError("--json takes no value");
-            onlyFor(o.command == Command::Show);
+            onlyFor(o.command == Command::Show || o.command == Command::Analyze);
             o.json = true;
         } else if (arg == "--memory") {
             onlyFor(renderOrPlay);
@@ -191,9 +196,24 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (o.command == Command::Show && !o.presetFile)
         throw UsageError("show needs a preset file (.orv or .toml)");
+    if (o.command == Command::Analyze && !o.presetFile && o.oscillators.empty())
+        throw UsageError("analyze needs a WAVE file, a preset file or --osc");
+    if (o.command == Command::Analyze && o.presetFile && !IsPresetFileName(*o.presetFile)) {
+        for (const char* bankOption : {"--memory", "--rate", "--duration"})
+            if (std::find(seen.begin(), seen.end(), bankOption) != seen.end())
+                throw UsageError(std::string(bankOption) +
+                                 " belongs to a preset file, not to a WAVE file");
+    }
     if (o.command == Command::Render && o.output.empty())
         throw UsageError("render needs -o OUT.wav");
     return o;
+}
+
+bool IsPresetFileName(const std::string& name) {
+    std::string ext = std::filesystem::path(name).extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name == kStandardStream || ext == ".orv" || ext == ".toml";
 }
 
 std::string HelpText() {
@@ -206,6 +226,8 @@ std::string HelpText() {
   orvane-cli convert IN OUT
   orvane-cli show [--json] PRESET
   orvane-cli devices [--backend NAME]
+  orvane-cli analyze [--json] FILE.wav
+  orvane-cli analyze [--json] PRESET.orv|--osc SPEC ... [--memory K] [--rate R] [--duration TEXT]
   orvane-cli --help | --version
 
 Renders or plays one period of the oscillator bank as the Orvane window does
@@ -244,6 +266,13 @@ A preset file is the binary .orv or its text form .toml; "-" reads standard inpu
                     -6dB (whole dB from -100 to 0, default 0dB); left or right
                     (default both); phase=90 (degrees). "sine 1000 -20dB"
 
+analyze prints per channel the peak and RMS level in dBFS, the samples at the
+limits (clipped) and the strongest spectral peaks (frequency and level), for a
+WAVE file (16-bit PCM or 32-bit float, mono or stereo) or for the period of a
+bank, rendered without writing a file; --json prints the same as one JSON
+object. 0 dBFS is full scale; a sine at -6 dBFS reads -6 dBFS in the spectrum
+(flat-top window), its RMS is 3 dB lower; -200 dBFS stands for silence.
+
 convert IN OUT writes the four memories of IN in the form OUT's name ends in
 (.orv or .toml). show prints them as a table, --json as JSON.
 
@@ -259,7 +288,7 @@ included, leaves the file unchanged; a crash during the copy leaves it partly
 new. A named pipe or a device is written directly, as it is rendered.
 
 Exit codes: 0 done, 1 internal fault, 2 usage, 3 bad input (preset file,
-duration), 4 run preparation failed, 5 write failure, 6 audio output failure
+duration, a file analyze does not read), 4 run preparation failed, 5 write failure, 6 audio output failure
 (also a device that stopped answering), 7 the bank cannot be rendered (a
 numeric fault of the synthesis), 130 interrupted.
 )";

@@ -28,7 +28,7 @@ enum ExitCode : int {
     kExitInterrupted = 130 // Ctrl+C before the file was complete
 };
 
-enum class Command { Help, Version, Render, Play, Devices, Convert, Show };
+enum class Command { Help, Version, Render, Play, Devices, Convert, Show, Analyze };
 
 inline constexpr std::int32_t kSampleRates[] = {8000, 11025, 22050, 44100, 48000, 96000};
 // render takes any rate in between
@@ -37,10 +37,10 @@ inline constexpr std::int32_t kHighestRenderRate = 192000;
 
 struct CliOptions {
     Command command = Command::Help;
-    std::optional<std::string> presetFile; // render, play, show; convert: IN
+    std::optional<std::string> presetFile; // render, play, show, analyze; convert: IN
     std::optional<std::string> convertOutput;
     std::vector<TOscillator> oscillators; // render, play: the bank given by --osc
-    bool json = false;                    // show
+    bool json = false;                    // show, analyze
     int memory = 1;                       // 1..4
     std::int32_t sampleRate = 22050;      // play: one of kSampleRates; render: 8000..192000
     std::string duration = "1";           // read with IntlStrToFloat
@@ -64,6 +64,10 @@ public:
 
 // Reads the arguments after the program name. Raises UsageError.
 CliOptions ParseCommandLine(const std::vector<std::string>& args);
+
+// Whether analyze reads the file as a preset file (.orv, .toml, or "-"
+// for standard input) rather than as a WAVE file.
+bool IsPresetFileName(const std::string& name);
 
 // The text of --help.
 std::string HelpText();

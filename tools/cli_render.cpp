@@ -1,6 +1,5 @@
 #include "tools/cli_render.h"
 
-#include "engine/run_preparation.h"
 #include "files/preset_formats.h"
 #include "files/wave_export.h"
 #include "tools/cli_bank.h"
@@ -46,30 +45,8 @@ private:
 
 int RunRender(const CliOptions& options, std::ostream& err, bool showProgress) {
     EngineState& state = Engine();
-    TMemPresets& presets = MemPresets();
-    try {
-        PrepareBankAsProgram(options, state, presets);
-    } catch (const EngineError& e) {
-        err << "orvane-cli: " << e.what() << '\n';
-        return kExitBadInput;
-    }
-
-    double seconds = 0;
-    try {
-        seconds = ReadDuration(options.duration);
-        // Refused before the run preparation, so nothing is prepared or written.
-        CheckWaveFrameCount(PeriodFrameCount(seconds, state.SampleRate), options.format);
-    } catch (const EngineError& e) {
-        err << "orvane-cli: " << e.what() << '\n';
-        return kExitBadInput;
-    }
-
-    try {
-        PrepareRun(state, seconds);
-    } catch (const EngineError& e) {
-        err << "orvane-cli: " << e.what() << '\n';
-        return kExitPreparation;
-    }
+    if (const int failed = PrepareBankRun(options, state, MemPresets(), err); failed != kExitOk)
+        return failed;
 
     ProgressBar bar(err);
     WaveExportResult result{};

@@ -1,7 +1,9 @@
 // orvane-cli: renders or plays the oscillator bank of a preset file (or of
 // oscillators described on the command line) without the window, and converts
-// and shows preset files, for scripts, test labs and machines without a display.
+// and shows preset files, analyses WAVE files and banks, for scripts, test labs and machines
+// without a display.
 
+#include "tools/cli_analyze.h"
 #include "tools/cli_options.h"
 #include "tools/cli_play.h"
 #include "tools/cli_presets.h"
@@ -49,6 +51,8 @@ int main(int argc, char** argv) {
             return RunConvert(options, std::cerr);
         case Command::Show:
             return RunShow(options, std::cout, std::cerr);
+        case Command::Analyze:
+            return RunAnalyze(options, std::cout, std::cerr);
         case Command::Render: {
             // Without SA_RESTART: Ctrl+C also ends a wait in a blocking open or
             // write, such as a named pipe waiting for its reader.

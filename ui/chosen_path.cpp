@@ -19,4 +19,15 @@ QString ChosenPath(QFileDialog* dialog) {
     return dialog->selectedFiles().first();
 }
 
+QFileDialog* MakeFileDialog(QWidget* owner, const char* name, const char* title, const char* filter,
+                            const char* suffix, QFileDialog::AcceptMode mode) {
+    auto* dialog =
+        new QFileDialog(owner, QString::fromUtf8(title), QString(), QString::fromUtf8(filter));
+    dialog->setObjectName(QString::fromLatin1(name));
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    dialog->setAcceptMode(mode);
+    dialog->setDefaultSuffix(QString::fromLatin1(suffix));
+    return dialog;
+}
+
 } // namespace orvane

@@ -1,8 +1,7 @@
 #pragma once
 
+#include <QFileDialog>
 #include <QString>
-
-class QFileDialog;
 
 namespace orvane {
 
@@ -10,5 +9,10 @@ namespace orvane {
 // empty text when it was cancelled. While a DialogScript is in force the
 // script's next file answer stands in for the user.
 QString ChosenPath(QFileDialog* dialog);
+
+// A file dialog of a window (Qt's own, not the desktop's, so that it behaves
+// the same everywhere) with an interface text (UTF-8) as the title.
+QFileDialog* MakeFileDialog(QWidget* owner, const char* name, const char* title, const char* filter,
+                            const char* suffix, QFileDialog::AcceptMode mode);
 
 } // namespace orvane

@@ -1,12 +1,16 @@
 // The main window: context menus, file dialogs and the menu commands that open
-// dialogs (help, about, sound card settings, exit).
+// dialogs and windows (help, about, sound card settings, signal view, exit).
 
 #include "audio/AudioIO.h"
+#include "engine/number_text.h"
 #include "resources/interface_texts.h"
 #include "settings/settings_dialog.h"
 #include "ui/about_box.h"
+#include "ui/chosen_path.h"
+#include "ui/generator_shared.h"
 #include "ui/generator_window.h"
 #include "ui/help_viewer.h"
+#include "ui/signal_view.h"
 #include "ui_generator.h"
 
 #include <QFileDialog>
@@ -45,20 +49,6 @@ void TGenerator::BuildContextMenus() {
     attach(ui->Memory3, PopupMenu3);
     attach(ui->Memory4, PopupMenu4);
 }
-
-namespace {
-// A file dialog of the window with its interface text as the title.
-QFileDialog* MakeFileDialog(QWidget* owner, const char* name, const char* title, const char* filter,
-                            const char* suffix, QFileDialog::AcceptMode mode) {
-    auto* dialog =
-        new QFileDialog(owner, QString::fromUtf8(title), QString(), QString::fromLatin1(filter));
-    dialog->setObjectName(QString::fromLatin1(name));
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setAcceptMode(mode);
-    dialog->setDefaultSuffix(QString::fromLatin1(suffix));
-    return dialog;
-}
-} // namespace
 
 QFileDialog* TGenerator::SaveDialog2() {
     if (!FSaveDialog2) {
@@ -113,6 +103,18 @@ void TGenerator::CompatibilitySettings1Click() {
     FAudioOut1->StopAtOnce();
     if (FSettings)
         FSettings->ShowSettings(); // disables the main window itself
+}
+
+void TGenerator::SignalView1Click() {
+    if (!FSignalView) {
+        auto periodSeconds = [this] {
+            return IntlStrToFloat(ui->Duration->text().toStdString(), DecimalSeparator());
+        };
+        FSignalView =
+            new TSignalView(*FAudioOut1, FEngine, FSettings ? FSettings->Key() : SettingsKey(),
+                            periodSeconds, this);
+    }
+    FSignalView->ShowView();
 }
 
 void TGenerator::ShowHelpTopic(int topic) {

@@ -53,6 +53,7 @@ void TGenerator::PutInterfaceTexts() {
     ui->Exit1->setText(T(texts::Exit));
     ui->Controls1->setTitle(T(texts::ControlsMenu));
     ui->OnOff1->setText(T(texts::OnOff));
+    ui->SignalView1->setText(T(texts::SignalViewMenu));
     ui->Help1->setTitle(QStringLiteral("&") + T(texts::Help));
     ui->Help2->setText(QStringLiteral("&") + T(texts::Help));
     ui->About1->setText(T(texts::About));

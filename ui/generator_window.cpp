@@ -11,6 +11,7 @@
 #include "ui/help_viewer.h"
 #include "ui/menu_shortcut_filter.h"
 #include "ui/show_message.h"
+#include "ui/signal_view.h"
 #include "ui/wait_dialog.h"
 #include "ui/wave_bitmaps.h"
 #include "ui_generator.h"
@@ -80,6 +81,8 @@ TGenerator::~TGenerator() {
     // Hide first: the focus changes of a hiding window must not reach handlers
     // of a half-destroyed one. Stop the output before its buffers are released.
     hide();
+    // The signal view reads the output component: it goes before it.
+    delete FSignalView;
     if (FAudioOut1)
         FAudioOut1->StopAtOnce();
 }
@@ -107,6 +110,7 @@ void TGenerator::ConnectHandlers() {
     connect(ui->btnOFF, &QPushButton::clicked, this, Handler(&TGenerator::btnOFFClick));
     connect(ui->btnPause, &QPushButton::clicked, this, Handler(&TGenerator::btnPauseClick));
     connect(ui->OnOff1, &QAction::triggered, this, Handler(&TGenerator::OnOff1Click));
+    connect(ui->SignalView1, &QAction::triggered, this, Handler(&TGenerator::SignalView1Click));
     connect(ui->Exit1, &QAction::triggered, this, Handler(&TGenerator::Exit1Click));
     connect(ui->Help2, &QAction::triggered, this, Handler(&TGenerator::Help2Click));
     connect(ui->About1, &QAction::triggered, this, Handler(&TGenerator::About1Click));
@@ -193,6 +197,8 @@ void TGenerator::FormClose() {
     // A tone still playing is stopped before anything is released.
     if (FAudioOut1->Active)
         FAudioOut1->StopAtOnce();
+    if (FSignalView)
+        FSignalView->close(); // it closes with the main window
     const SettingsKey key = FSettings ? FSettings->Key() : SettingsKey();
     SettingsKey(key).WriteInt(setting::WaveDevice, ui->WaveDevice->currentIndex());
 }

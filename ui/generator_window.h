@@ -30,6 +30,7 @@ class TAudioOut;
 class TfrmAbout;
 class TfrmSettings;
 class TfrmWait;
+class TSignalView;
 class HelpViewer;
 class WaveOutService;
 
@@ -99,6 +100,9 @@ public:
     void Help2Click();
     void About1Click();
     void CompatibilitySettings1Click();
+    void SignalView1Click(); // opens the signal view (F6)
+    // The signal view, once it has been opened.
+    TSignalView* SignalView() const { return FSignalView; }
 
     // The oscillator tabs. TabControl1Change shows the selected tab's record
     // in the fields; it runs when the user selects a tab and after every
@@ -218,6 +222,7 @@ private:
     QFileDialog* FOpenDialog1 = nullptr;
     QFileDialog* FSaveDialog1 = nullptr;
     HelpViewer* FHelpViewer = nullptr;
+    TSignalView* FSignalView = nullptr;
     int FShownTab = 0;              // the tab whose record the fields show and write
     bool FSelectingTab = false;     // the selected tab changes from code: no TabControl1Change
     bool FFillReported = false;     // the fill already told the user why it gave up

@@ -3,6 +3,7 @@
 // counts (and, on demand, fails) every allocation of the process, C++ ones
 // included.
 #include "audio/AudioIO.h"
+#include "audio/played_frames_tap.h"
 #include "engine/buffer_fill.h"
 #include "engine/run_preparation.h"
 #include "platform/fake_wave_out.h"
@@ -10,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace orvane {
 namespace {
@@ -34,7 +36,14 @@ TEST(NoAllocation, TheCountingHookSeesCppAllocations) {
     EXPECT_EQ(freed + 1, Frees());
 }
 
-TEST(NoAllocation, WhileBuffersCirculateNothingIsAllocatedOrFreed) {
+// With the signal view's tap (param true) the output also copies every buffer
+// into it, and a reader takes the frames at the played position each time.
+class NoAllocationWhileCirculating : public ::testing::TestWithParam<bool> {};
+
+TEST_P(NoAllocationWhileCirculating, NothingIsAllocatedOrFreed) {
+    const bool tapped = GetParam();
+    PlayedFramesTap tap(1 << 15);
+    std::vector<std::int16_t> heard(2 * 2048);
     FakeWaveOut fake;
     EngineState state{.Random = UniformRandom(3)};
     state.OscCount = 3;
@@ -55,6 +64,8 @@ TEST(NoAllocation, WhileBuffersCirculateNothingIsAllocatedOrFreed) {
     out.SetFrameRate(22050);
     out.SetNumBuffers(4);
     out.SetBufferSize(4096);
+    if (tapped)
+        out.SetFrameTap(&tap);
     ASSERT_TRUE(out.Start());
     Deliver();
     for (int i = 0; i < 8; ++i) { // the event queue reaches its size
@@ -72,15 +83,23 @@ TEST(NoAllocation, WhileBuffersCirculateNothingIsAllocatedOrFreed) {
             out.SetPaused(false);
             EXPECT_GE(out.ElapsedTime(), 0.0);
         }
+        std::uint64_t played = 0;
+        ASSERT_TRUE(out.PlayedFrame(played));
+        if (tapped) {
+            EXPECT_EQ(tap.Copy(played, 2048, heard.data()), 2048u);
+        }
     }
     EXPECT_EQ(allocations, Allocations()) << "allocations while buffers circulate";
     EXPECT_EQ(frees, Frees()) << "frees while buffers circulate";
     EXPECT_EQ(508, out.ProcessedBuffers);
     EXPECT_TRUE(out.Active);
+    EXPECT_EQ(tap.Written(), tapped ? 512u * 1024 : 0u);
     out.StopAtOnce();
     Deliver();
     EXPECT_EQ(1, stops);
 }
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutTap, NoAllocationWhileCirculating, ::testing::Bool());
 
 TEST(FailedMemory, MissingHeaderMemoryFailsTheStartWithoutTouchingTheDevice) {
     FakeWaveOut fake;
