@@ -83,11 +83,13 @@ WaveFileReader::WaveFileReader(const std::string& path) : path_(path) {
 
     if (tag == kFormatPcm && bits == 16)
         encoding_ = Encoding::Pcm16;
+    else if (tag == kFormatPcm && bits == 24)
+        encoding_ = Encoding::Pcm24;
     else if (tag == kFormatFloat && bits == 32)
         encoding_ = Encoding::Float32;
     else
         throw WaveFormatError(path + ": " + FormatName(tag, bits) +
-                              " is not read (16-bit PCM and 32-bit float are)");
+                              " is not read (16-bit and 24-bit PCM and 32-bit float are)");
     if (channels_ != 1 && channels_ != 2)
         throw WaveFormatError(path + ": " + std::to_string(channels_) +
                               " channels are not read (mono and stereo are)");
@@ -115,6 +117,19 @@ std::size_t WaveFileReader::Read(std::int16_t* interleaved, std::size_t maxFrame
 
 std::size_t WaveFileReader::Read(float* interleaved, std::size_t maxFrames) {
     return ReadBytes(reinterpret_cast<char*>(interleaved), maxFrames, 4);
+}
+
+std::size_t WaveFileReader::Read(std::int32_t* interleaved, std::size_t maxFrames) {
+    // The three bytes of each sample are read into the first three quarters
+    // of the target and spread out from the end, so no other buffer is needed.
+    auto* bytes = reinterpret_cast<unsigned char*>(interleaved);
+    const std::size_t frames = ReadBytes(reinterpret_cast<char*>(bytes), maxFrames, 3);
+    for (std::size_t i = frames * static_cast<std::size_t>(channels_); i-- > 0;) {
+        const unsigned char* b = bytes + 3 * i;
+        const std::uint32_t raw = b[0] | (b[1] << 8) | (static_cast<std::uint32_t>(b[2]) << 16);
+        interleaved[i] = static_cast<std::int32_t>(raw << 8) >> 8;
+    }
+    return frames;
 }
 
 } // namespace orvane

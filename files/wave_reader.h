@@ -15,13 +15,13 @@ public:
     using EngineError::EngineError;
 };
 
-// Reads the frames of a WAVE file piece by piece: 16-bit integer PCM or
-// 32-bit float, mono or stereo (also in the extensible form of the format
+// Reads the frames of a WAVE file piece by piece: 16-bit or 24-bit integer
+// PCM or 32-bit float, mono or stereo (also in the extensible form of the format
 // chunk). Chunks other than "fmt " and "data" are skipped. A data chunk
 // longer than the file is read as far as the file goes.
 class WaveFileReader {
 public:
-    enum class Encoding { Pcm16, Float32 };
+    enum class Encoding { Pcm16, Pcm24, Float32 };
 
     // Opens the file and reads its header. Raises FileError when it cannot
     // be opened and WaveFormatError for anything but the forms above.
@@ -37,6 +37,8 @@ public:
     // read error.
     std::size_t Read(std::int16_t* interleaved, std::size_t maxFrames);
     std::size_t Read(float* interleaved, std::size_t maxFrames);
+    // 24-bit samples, sign-extended to 32 bits (-8388608 .. 8388607).
+    std::size_t Read(std::int32_t* interleaved, std::size_t maxFrames);
 
 private:
     std::size_t ReadBytes(char* into, std::size_t frames, std::size_t bytesPerSample);

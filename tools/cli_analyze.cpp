@@ -37,6 +37,10 @@ SignalReport AnalyzeWaveFile(const std::string& path) {
         std::vector<std::int16_t> piece(samples);
         while (const std::size_t frames = reader.Read(piece.data(), kPieceFrames))
             analyzer.Add(piece.data(), frames);
+    } else if (reader.SampleEncoding() == WaveFileReader::Encoding::Pcm24) {
+        std::vector<std::int32_t> piece(samples);
+        while (const std::size_t frames = reader.Read(piece.data(), kPieceFrames))
+            analyzer.AddPcm24(piece.data(), frames);
     } else {
         std::vector<float> piece(samples);
         while (const std::size_t frames = reader.Read(piece.data(), kPieceFrames))

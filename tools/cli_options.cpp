@@ -199,7 +199,7 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     if (o.command == Command::Analyze && !o.presetFile && o.oscillators.empty())
         throw UsageError("analyze needs a WAVE file, a preset file or --osc");
     if (o.command == Command::Analyze && o.presetFile && !IsPresetFileName(*o.presetFile)) {
-        for (const char* bankOption : {"--memory", "--rate", "--duration"})
+        for (const char* bankOption : {"--memory", "--rate", "--duration", "--precise"})
             if (std::find(seen.begin(), seen.end(), bankOption) != seen.end())
                 throw UsageError(std::string(bankOption) +
                                  " belongs to a preset file, not to a WAVE file");
@@ -228,6 +228,7 @@ std::string HelpText() {
   orvane-cli devices [--backend NAME]
   orvane-cli analyze [--json] FILE.wav
   orvane-cli analyze [--json] PRESET.orv|--osc SPEC ... [--memory K] [--rate R] [--duration TEXT]
+                     [--precise]
   orvane-cli --help | --version
 
 Renders or plays one period of the oscillator bank as the Orvane window does
@@ -268,7 +269,7 @@ A preset file is the binary .orv or its text form .toml; "-" reads standard inpu
 
 analyze prints per channel the peak and RMS level in dBFS, the samples at the
 limits (clipped) and the strongest spectral peaks (frequency and level), for a
-WAVE file (16-bit PCM or 32-bit float, mono or stereo) or for the period of a
+WAVE file (16-bit or 24-bit PCM or 32-bit float, mono or stereo) or for the period of a
 bank, rendered without writing a file; --json prints the same as one JSON
 object. 0 dBFS is full scale; a sine at -6 dBFS reads -6 dBFS in the spectrum
 (flat-top window), its RMS is 3 dB lower; -200 dBFS stands for silence.

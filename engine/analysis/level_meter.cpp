@@ -17,18 +17,36 @@ double PowerToDbfs(double power) {
     return 10.0 * std::log10(power);
 }
 
-void LevelMeter::Add(const std::int16_t* samples, std::size_t count, std::size_t stride) {
-    constexpr double kScale = 1.0 / 32768.0;
+namespace {
+
+// Integer samples of `bits` bits: full scale is 2^(bits-1); a sample at
+// either limit counts as clipped.
+template <int Bits, class Sample>
+void AddIntegers(const Sample* samples, std::size_t count, std::size_t stride, double& peak,
+                 double& sumOfSquares, std::uint64_t& clipped) {
+    constexpr std::int32_t kHighest = (1 << (Bits - 1)) - 1;
+    constexpr double kScale = 1.0 / (kHighest + 1.0);
     std::int32_t largest = 0;
     double sum = 0.0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::int32_t s = samples[i * stride];
         largest = std::max(largest, s < 0 ? -s : s);
         sum += static_cast<double>(s) * s;
-        clipped_ += (s == 32767 || s == -32768) ? 1 : 0;
+        clipped += (s >= kHighest || s <= -kHighest - 1) ? 1 : 0;
     }
-    peak_ = std::max(peak_, largest * kScale);
-    sumOfSquares_ += sum * kScale * kScale;
+    peak = std::max(peak, largest * kScale);
+    sumOfSquares += sum * kScale * kScale;
+}
+
+} // namespace
+
+void LevelMeter::Add(const std::int16_t* samples, std::size_t count, std::size_t stride) {
+    AddIntegers<16>(samples, count, stride, peak_, sumOfSquares_, clipped_);
+    count_ += count;
+}
+
+void LevelMeter::AddPcm24(const std::int32_t* samples, std::size_t count, std::size_t stride) {
+    AddIntegers<24>(samples, count, stride, peak_, sumOfSquares_, clipped_);
     count_ += count;
 }
 

@@ -24,6 +24,8 @@ class LevelMeter {
 public:
     void Add(const std::int16_t* samples, std::size_t count, std::size_t stride = 1);
     void Add(const float* samples, std::size_t count, std::size_t stride = 1);
+    // 24-bit samples (-8388608 .. 8388607) held in 32 bits.
+    void AddPcm24(const std::int32_t* samples, std::size_t count, std::size_t stride = 1);
     void Reset() { *this = LevelMeter(); }
 
     std::uint64_t Samples() const { return count_; }

@@ -24,6 +24,17 @@ void SignalAnalyzer::Add(const std::int16_t* interleaved, std::size_t frames) {
     frames_ += frames;
 }
 
+void SignalAnalyzer::AddPcm24(const std::int32_t* interleaved, std::size_t frames) {
+    scratch_.resize(frames);
+    for (std::size_t c = 0; c < channels_; ++c) {
+        meters_[c].AddPcm24(interleaved + c, frames, channels_);
+        for (std::size_t i = 0; i < frames; ++i)
+            scratch_[i] = static_cast<float>(interleaved[i * channels_ + c]) / 8388608.0f;
+        spectra_[c]->Add(scratch_.data(), frames);
+    }
+    frames_ += frames;
+}
+
 void SignalAnalyzer::Add(const float* interleaved, std::size_t frames) {
     for (std::size_t c = 0; c < channels_; ++c) {
         meters_[c].Add(interleaved + c, frames, channels_);

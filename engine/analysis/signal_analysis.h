@@ -43,6 +43,7 @@ public:
 
     void Add(const std::int16_t* interleaved, std::size_t frames);
     void Add(const float* interleaved, std::size_t frames);
+    void AddPcm24(const std::int32_t* interleaved, std::size_t frames);
     SignalReport Finish(std::size_t maxPeaks = kDefaultPeakCount);
 
 private:

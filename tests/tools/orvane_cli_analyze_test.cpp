@@ -116,6 +116,47 @@ TEST_F(OrvaneCliAnalyze, AMonoFloatFileCountsItsClippedSamples) {
     EXPECT_NE(r.out.find("1000.0 Hz  -6.0"), std::string::npos) << r.out;
 }
 
+// The same bank written in each sample format reads the same levels. A square
+// wave at full scale reaches the positive limit of 16 and 24 bits (its
+// negative half stays one step above the negative limit, as full scale is
+// 32767 and 8388607), and +1.0 and -1.0 in float.
+TEST_F(OrvaneCliAnalyze, EverySampleFormatReadsTheSameLevels) {
+    for (const char* format : {"s16", "s24", "f32"}) {
+        SCOPED_TRACE(format);
+        const std::string quiet = (files / (std::string("quiet-") + format + ".wav")).string();
+        ASSERT_EQ(Run({"render", "--osc", "sine 1000 -6dB", "--rate", "48000", "--duration", "1",
+                       "--format", format, "-o", quiet})
+                      .exitCode,
+                  0);
+        const ProcessResult r = Run({"analyze", quiet});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_NE(r.out.find("left: peak -6.00 dBFS, RMS -9.01 dBFS, 0 clipped\n"
+                             "  1000.3 Hz  -6.00 dBFS\n"),
+                  std::string::npos)
+            << r.out;
+    }
+    std::vector<std::string> loudOut;
+    for (const char* format : {"s16", "s24", "f32"}) {
+        const std::string loud = (files / (std::string("loud-") + format + ".wav")).string();
+        ASSERT_EQ(Run({"render", "--osc", "square 1000", "--rate", "48000", "--duration", "1",
+                       "--format", format, "-o", loud})
+                      .exitCode,
+                  0);
+        const ProcessResult r = Run({"analyze", loud});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        loudOut.push_back(r.out);
+    }
+    EXPECT_NE(loudOut[0].find("left: peak -0.00 dBFS, RMS -0.00 dBFS, 24001 clipped"),
+              std::string::npos)
+        << loudOut[0];
+    EXPECT_NE(loudOut[1].find("left: peak -0.00 dBFS, RMS -0.00 dBFS, 24001 clipped"),
+              std::string::npos)
+        << loudOut[1];
+    EXPECT_NE(loudOut[2].find("left: peak 0.00 dBFS, RMS 0.00 dBFS, 48000 clipped"),
+              std::string::npos)
+        << loudOut[2];
+}
+
 TEST_F(OrvaneCliAnalyze, APresetIsAnalysedWithoutWritingAFile) {
     const ProcessResult r =
         Run({"analyze", "--json", std::string(ORVANE_SOURCE_DIR) + "/examples/channel-check.toml",
@@ -157,8 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RefusedCase{
             "text", {'h', 'e', 'l', 'l', 'o', '\n'}, "not a WAVE file (no RIFF/WAVE header)"},
-        RefusedCase{"24-bit", WaveBytes(1, 2, 24, 44100, std::vector<std::uint8_t>(60, 0)),
-                    "24-bit PCM is not read (16-bit PCM and 32-bit float are)"},
+        RefusedCase{"8-bit", WaveBytes(1, 2, 8, 44100, std::vector<std::uint8_t>(60, 0)),
+                    "8-bit PCM is not read (16-bit and 24-bit PCM and 32-bit float are)"},
         RefusedCase{"six channels", WaveBytes(1, 6, 16, 44100, std::vector<std::uint8_t>(60, 0)),
                     "6 channels are not read (mono and stereo are)"},
         RefusedCase{"no data", WithoutDataChunk(), "not a WAVE file (no data chunk)"}));
