@@ -14,7 +14,6 @@
 #include "ui/signal_view_model.h"
 #include "ui/signal_view_widgets.h"
 
-#include <QApplication>
 #include <QPixmap>
 #include <QWidget>
 #include <benchmark/benchmark.h>
@@ -105,15 +104,3 @@ BENCHMARK(BM_ThirtyAnalysesWithoutPainting)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace orvane
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -9,7 +9,6 @@
 #include "files/wave_export.h"
 #include "ui/wait_dialog.h"
 
-#include <QApplication>
 #include <benchmark/benchmark.h>
 #include <filesystem>
 #include <unistd.h>
@@ -54,15 +53,3 @@ BENCHMARK(BM_ExportWithProgressDialog)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace orvane
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -13,26 +13,28 @@ SignalAnalyzer::SignalAnalyzer(std::int32_t rate, int channels, std::size_t spec
         spectra_.push_back(std::make_unique<SpectrumAverage>(size));
 }
 
-void SignalAnalyzer::Add(const std::int16_t* interleaved, std::size_t frames) {
+// Integer samples: the meters count the format's own limits, the spectra
+// take the samples scaled to full scale 1.0.
+template <class Sample, class MeterAdd>
+void SignalAnalyzer::AddIntegers(const Sample* interleaved, std::size_t frames, float fullScale,
+                                 MeterAdd meterAdd) {
     scratch_.resize(frames);
     for (std::size_t c = 0; c < channels_; ++c) {
-        meters_[c].Add(interleaved + c, frames, channels_);
+        (meters_[c].*meterAdd)(interleaved + c, frames, channels_);
         for (std::size_t i = 0; i < frames; ++i)
-            scratch_[i] = static_cast<float>(interleaved[i * channels_ + c]) / 32768.0f;
+            scratch_[i] = static_cast<float>(interleaved[i * channels_ + c]) / fullScale;
         spectra_[c]->Add(scratch_.data(), frames);
     }
     frames_ += frames;
 }
 
+void SignalAnalyzer::Add(const std::int16_t* interleaved, std::size_t frames) {
+    using Add16 = void (LevelMeter::*)(const std::int16_t*, std::size_t, std::size_t);
+    AddIntegers(interleaved, frames, 32768.0f, static_cast<Add16>(&LevelMeter::Add));
+}
+
 void SignalAnalyzer::AddPcm24(const std::int32_t* interleaved, std::size_t frames) {
-    scratch_.resize(frames);
-    for (std::size_t c = 0; c < channels_; ++c) {
-        meters_[c].AddPcm24(interleaved + c, frames, channels_);
-        for (std::size_t i = 0; i < frames; ++i)
-            scratch_[i] = static_cast<float>(interleaved[i * channels_ + c]) / 8388608.0f;
-        spectra_[c]->Add(scratch_.data(), frames);
-    }
-    frames_ += frames;
+    AddIntegers(interleaved, frames, 8388608.0f, &LevelMeter::AddPcm24);
 }
 
 void SignalAnalyzer::Add(const float* interleaved, std::size_t frames) {

@@ -47,6 +47,10 @@ public:
     SignalReport Finish(std::size_t maxPeaks = kDefaultPeakCount);
 
 private:
+    template <class Sample, class MeterAdd>
+    void AddIntegers(const Sample* interleaved, std::size_t frames, float fullScale,
+                     MeterAdd meterAdd);
+
     std::int32_t rate_;
     std::size_t channels_;
     std::uint64_t frames_ = 0;
