@@ -12,14 +12,6 @@ namespace orvane {
 
 namespace {
 
-// The record is packed: most floats sit at addresses a float reference must
-// not point to, so they are copied out.
-float Get(const float& field) {
-    float v;
-    std::memcpy(&v, &field, sizeof v);
-    return v;
-}
-
 TextValue Flag(Bool8 b) {
     if (b.value <= 1)
         return b.value == 1;
@@ -83,23 +75,23 @@ std::vector<TextField> OscillatorTextFields(const TOscillator& o) {
         fields.push_back({"waveform", std::string(kWaveformNames[wave])});
     else
         fields.push_back({"waveform", std::int64_t{wave}});
-    fields.push_back({"freq_init", ExactFloat{Get(o.FreqInit)}});
-    fields.push_back({"freq_final", ExactFloat{Get(o.FreqFinal)}});
+    fields.push_back({"freq_init", ExactFloat{o.FreqInit}});
+    fields.push_back({"freq_final", ExactFloat{o.FreqFinal}});
     fields.push_back({"log_sweep", Flag(o.LogSweep)});
     fields.push_back({"bidirectional", Flag(o.BiDirectional)});
     fields.push_back({"mode", Mode(o)});
-    fields.push_back({"freq_summand", ExactFloat{Get(o.FreqSummand)}});
-    fields.push_back({"freq_factor", ExactFloat{Get(o.FreqFactor)}});
+    fields.push_back({"freq_summand", ExactFloat{o.FreqSummand}});
+    fields.push_back({"freq_factor", ExactFloat{o.FreqFactor}});
     if (o.Reserved != 0)
         fields.push_back({"reserved", std::int64_t{o.Reserved}});
     fields.push_back({"left", Flag(o.LeftOn)});
     fields.push_back({"right", Flag(o.RightOn)});
-    fields.push_back({"phase_deg", ExactFloat{Get(o.PhaseDeg)}});
-    const float amp = Get(o.AmpInit);
+    fields.push_back({"phase_deg", ExactFloat{o.PhaseDeg}});
+    const float amp = o.AmpInit;
     if (amp > 0.0f)
         fields.push_back({"amplitude_db", ShownNumber{ShownDb(amp)}});
     fields.push_back({"amp_init", ExactFloat{amp}});
-    fields.push_back({"amp_final", ExactFloat{Get(o.AmpFinal)}});
+    fields.push_back({"amp_final", ExactFloat{o.AmpFinal}});
     return fields;
 }
 

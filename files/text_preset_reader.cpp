@@ -26,10 +26,6 @@ TextPresetError::TextPresetError(std::string file, int line, int column, std::st
 
 namespace {
 
-void Put(float& field, float value) {
-    std::memcpy(&field, &value, sizeof value);
-}
-
 class Reader {
 public:
     explicit Reader(const std::string& source) : source_(source) {}
@@ -226,9 +222,9 @@ private:
             if (name == "waveform")
                 ReadWaveform(node, key, o);
             else if (name == "freq_init")
-                Put(o.FreqInit, ReadFloat(node, key));
+                o.FreqInit = ReadFloat(node, key);
             else if (name == "freq_final")
-                Put(o.FreqFinal, ReadFloat(node, key));
+                o.FreqFinal = ReadFloat(node, key);
             else if (name == "log_sweep")
                 o.LogSweep = ReadFlag(node, key);
             else if (name == "bidirectional")
@@ -236,9 +232,9 @@ private:
             else if (name == "mode")
                 ReadMode(node, key, o);
             else if (name == "freq_summand")
-                Put(o.FreqSummand, ReadFloat(node, key));
+                o.FreqSummand = ReadFloat(node, key);
             else if (name == "freq_factor")
-                Put(o.FreqFactor, ReadFloat(node, key));
+                o.FreqFactor = ReadFloat(node, key);
             else if (name == "reserved")
                 o.Reserved = ReadByte(node, key, "must be a byte 0 to 255");
             else if (name == "left")
@@ -246,17 +242,17 @@ private:
             else if (name == "right")
                 o.RightOn = ReadFlag(node, key);
             else if (name == "phase_deg")
-                Put(o.PhaseDeg, ReadFloat(node, key));
+                o.PhaseDeg = ReadFloat(node, key);
             else if (name == "amplitude_db") {
                 db = node.value<double>();
                 if (!db || node.is_boolean())
                     Fail(node.source(), key, "must be a number (dBFS)");
                 dbNode = &node;
             } else if (name == "amp_init") {
-                Put(o.AmpInit, ReadFloat(node, key));
+                o.AmpInit = ReadFloat(node, key);
                 ampNode = &node;
             } else if (name == "amp_final")
-                Put(o.AmpFinal, ReadFloat(node, key));
+                o.AmpFinal = ReadFloat(node, key);
             else if (!(spare && name == "number"))
                 Fail(k.source(), key, "unknown key");
         }
@@ -266,15 +262,14 @@ private:
         if (ampNode != nullptr) {
             // Both given: they must tell the same, so an edit of one of them
             // is never silently undone by the other.
-            float amp;
-            std::memcpy(&amp, &o.AmpInit, sizeof amp);
+            const float amp = o.AmpInit;
             if (!(amp > 0.0f && ShownDb(amp) == *db))
                 Fail(dbNode->source(), dbKey,
                      "does not match amp_init (change one and remove the other)");
             return;
         }
         try {
-            Put(o.AmpInit, AmplitudeFromDb(*db));
+            o.AmpInit = AmplitudeFromDb(*db);
         } catch (const MathError&) {
             Fail(dbNode->source(), dbKey, "lies beyond single precision");
         }

@@ -4,7 +4,6 @@
 #include "engine/number_text.h"
 #include "engine/typed_fields.h"
 
-#include <cstring>
 #include <optional>
 #include <stdexcept>
 
@@ -44,10 +43,6 @@ bool EndsWithDb(std::string_view word) {
     return (unit[0] == 'd' || unit[0] == 'D') && (unit[1] == 'b' || unit[1] == 'B');
 }
 
-void Put(float& field, float value) {
-    std::memcpy(&field, &value, sizeof value);
-}
-
 class SpecReader {
 public:
     SpecReader(int number, std::string_view separator) : number_(number), separator_(separator) {}
@@ -84,7 +79,7 @@ private:
             o_.RightOn = right_;
         } else if (word.starts_with("phase=")) {
             Once(phase_, word, "the phase");
-            Put(o_.PhaseDeg, Number(word.substr(6), word, "a phase"));
+            o_.PhaseDeg = Number(word.substr(6), word, "a phase");
         } else if (EndsWithDb(word)) {
             Once(amplitude_, word, "the amplitude");
             ReadAmplitude(word);
@@ -97,23 +92,26 @@ private:
             o_.ModeIndependent = false;
             o_.ModeAdd = word[0] == '+';
             o_.ModeMultiply = word[0] == 'x';
-            Put(word[0] == '+' ? o_.FreqSummand : o_.FreqFactor, value);
+            if (word[0] == '+')
+                o_.FreqSummand = value;
+            else
+                o_.FreqFactor = value;
         } else if (word.find(':') != std::string_view::npos) {
             Frequency(word);
             const std::size_t colon = word.find(':');
             const std::string_view from = word.substr(0, colon), to = word.substr(colon + 1);
             if (from.empty() || to.empty() || to.find(':') != std::string_view::npos)
                 Refuse(Quoted(word) + ": a sweep needs two frequencies");
-            Put(o_.FreqInit, Number(from, word, "a frequency"));
-            Put(o_.FreqFinal, Number(to, word, "a frequency"));
+            o_.FreqInit = Number(from, word, "a frequency");
+            o_.FreqFinal = Number(to, word, "a frequency");
             sweep_ = true;
         } else {
             Frequency(word);
             const float value =
                 Number(word, word, "a frequency",
                        "is neither a frequency, an amplitude, a channel nor a phase");
-            Put(o_.FreqInit, value);
-            Put(o_.FreqFinal, value);
+            o_.FreqInit = value;
+            o_.FreqFinal = value;
         }
     }
 
@@ -161,7 +159,7 @@ private:
         const double kept = IntlStrToFloat(shown, separator_);
         if (kept != typed)
             Refuse(Quoted(word) + ": the amplitude is a whole number of dB from -100 to 0");
-        Put(o_.AmpInit, AmplitudeFromDb(kept));
+        o_.AmpInit = AmplitudeFromDb(kept);
     }
 
     const int number_;

@@ -48,12 +48,6 @@ std::string Shortest(float v) {
     return std::string(text, std::to_chars(text, text + sizeof text, v).ptr);
 }
 
-float Get(const float& field) {
-    float v;
-    std::memcpy(&v, &field, sizeof v);
-    return v;
-}
-
 // One oscillator as a row of the table, in the words of --osc.
 struct Row {
     std::string waveform, frequency, amplitude, channels, phase;
@@ -72,11 +66,11 @@ Row Describe(const TOscillator& o, int number) {
     if (IsNoiseWaveform(wave)) {
         row.frequency.assign(1, '-');
     } else if (number > 1 && add) {
-        row.frequency = Cat({"osc 1 +", Shortest(Get(o.FreqSummand)), " Hz"});
+        row.frequency = Cat({"osc 1 +", Shortest(o.FreqSummand), " Hz"});
     } else if (number > 1 && multiply) {
-        row.frequency = Cat({"osc 1 x", Shortest(Get(o.FreqFactor))});
+        row.frequency = Cat({"osc 1 x", Shortest(o.FreqFactor)});
     } else {
-        const float init = Get(o.FreqInit), final = Get(o.FreqFinal);
+        const float init = o.FreqInit, final = o.FreqFinal;
         row.frequency = Shortest(init);
         if (std::memcmp(&init, &final, sizeof init) != 0 || o.LogSweep || o.BiDirectional) {
             row.frequency += Cat({":", Shortest(final), " Hz"});
@@ -92,7 +86,7 @@ Row Describe(const TOscillator& o, int number) {
                                   std::to_string(o.ModeAdd.value), ",",
                                   std::to_string(o.ModeMultiply.value), ")"});
     }
-    const float amp = Get(o.AmpInit);
+    const float amp = o.AmpInit;
     if (amp > 0.0f && std::isfinite(amp)) {
         char db[32];
         std::snprintf(db, sizeof db, "%.7g dB", ShownDb(amp));
@@ -104,7 +98,7 @@ Row Describe(const TOscillator& o, int number) {
                    : o.LeftOn            ? "left"
                    : o.RightOn           ? "right"
                                          : "none";
-    row.phase = Shortest(Get(o.PhaseDeg));
+    row.phase = Shortest(o.PhaseDeg);
     return row;
 }
 

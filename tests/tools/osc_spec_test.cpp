@@ -11,10 +11,6 @@
 namespace orvane::cli {
 namespace {
 
-void Set(float& field, float value) {
-    std::memcpy(&field, &value, sizeof value);
-}
-
 float Db(double dB) {
     return static_cast<float>(std::pow(10.0, dB / 20.0));
 }
@@ -28,30 +24,30 @@ struct SpecCase {
 TEST(OscSpec, GivesTheRecordTheWindowStoresForTheSameTypedValues) {
     const SpecCase cases[] = {
         {"sine", 1, [](TOscillator&) {}},
-        {"sine 1000 -20dB", 1, [](TOscillator& o) { Set(o.AmpInit, Db(-20)); }},
+        {"sine 1000 -20dB", 1, [](TOscillator& o) { o.AmpInit = Db(-20); }},
         {"square 440", 1,
          [](TOscillator& o) {
              o.WaveIndex = 1;
-             Set(o.FreqInit, 440);
-             Set(o.FreqFinal, 440);
+             o.FreqInit = 440;
+             o.FreqFinal = 440;
          }},
         {"triangle 100:10000", 1,
          [](TOscillator& o) {
              o.WaveIndex = 2;
-             Set(o.FreqInit, 100);
-             Set(o.FreqFinal, 10000);
+             o.FreqInit = 100;
+             o.FreqFinal = 10000;
          }},
         {"sine 100:10000 log -12dB", 1,
          [](TOscillator& o) {
-             Set(o.FreqInit, 100);
-             Set(o.FreqFinal, 10000);
+             o.FreqInit = 100;
+             o.FreqFinal = 10000;
              o.LogSweep = true;
-             Set(o.AmpInit, Db(-12));
+             o.AmpInit = Db(-12);
          }},
         {"  sine\t20:20000   bidi log  ", 1,
          [](TOscillator& o) {
-             Set(o.FreqInit, 20);
-             Set(o.FreqFinal, 20000);
+             o.FreqInit = 20;
+             o.FreqFinal = 20000;
              o.LogSweep = true;
              o.BiDirectional = true;
          }},
@@ -59,50 +55,50 @@ TEST(OscSpec, GivesTheRecordTheWindowStoresForTheSameTypedValues) {
          [](TOscillator& o) {
              o.ModeIndependent = false;
              o.ModeMultiply = true;
-             Set(o.FreqFactor, 2);
-             Set(o.AmpInit, Db(-18));
+             o.FreqFactor = 2;
+             o.AmpInit = Db(-18);
          }},
         {"sine +5", 3,
          [](TOscillator& o) {
              o.ModeIndependent = false;
              o.ModeAdd = true;
-             Set(o.FreqSummand, 5);
+             o.FreqSummand = 5;
          }},
         {"sine +-2,5 right", 2,
          [](TOscillator& o) {
              o.ModeIndependent = false;
              o.ModeAdd = true;
-             Set(o.FreqSummand, -2.5f);
+             o.FreqSummand = -2.5f;
              o.LeftOn = false;
          }},
         {"sine x0.1", 25,
          [](TOscillator& o) {
              o.ModeIndependent = false;
              o.ModeMultiply = true;
-             Set(o.FreqFactor, 0.1f);
+             o.FreqFactor = 0.1f;
          }},
         {"pink -20dB left", 1,
          [](TOscillator& o) {
              o.WaveIndex = 4;
-             Set(o.AmpInit, Db(-20));
+             o.AmpInit = Db(-20);
              o.RightOn = false;
          }},
         {"white -100dB right left", 1,
          [](TOscillator& o) {
              o.WaveIndex = 3;
-             Set(o.AmpInit, Db(-100));
+             o.AmpInit = Db(-100);
          }},
         {"sine 1000,5 phase=90", 1,
          [](TOscillator& o) {
-             Set(o.FreqInit, 1000.5f);
-             Set(o.FreqFinal, 1000.5f);
-             Set(o.PhaseDeg, 90);
+             o.FreqInit = 1000.5f;
+             o.FreqFinal = 1000.5f;
+             o.PhaseDeg = 90;
          }},
-        {"sine phase=-1.5e1 0dB 1e3", 1, [](TOscillator& o) { Set(o.PhaseDeg, -15); }},
+        {"sine phase=-1.5e1 0dB 1e3", 1, [](TOscillator& o) { o.PhaseDeg = -15; }},
         {"sine 0.1:-3 -0DB", 1,
          [](TOscillator& o) {
-             Set(o.FreqInit, 0.1f);
-             Set(o.FreqFinal, -3);
+             o.FreqInit = 0.1f;
+             o.FreqFinal = -3;
          }},
     };
     for (const char* separator : {".", ","}) {
