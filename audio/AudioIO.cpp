@@ -389,7 +389,7 @@ bool TAudioOut::SubmitBuffer() {
         StopGracefully();
         return false;
     }
-    const std::uint32_t frames = header.bufferLength / 4;
+    const std::uint32_t frames = header.bufferLength / FWaveFmtEx.blockAlign;
     if (FTap && FWaveFmtEx.channels == 2 && FWaveFmtEx.bitsPerSample == 16)
         FTap->Append(reinterpret_cast<const std::int16_t*>(header.data), frames);
     FWrittenFrames += frames;

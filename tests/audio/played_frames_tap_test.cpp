@@ -128,5 +128,24 @@ TEST_F(TapOnTheComponent, HoldsTheWrittenBuffersAndThePlayedPositionFindsThem) {
     EXPECT_EQ(tap.Written(), 4u * 256);
 }
 
+// A mono stream: the tap holds nothing (it keeps stereo frames), yet the
+// played frame is counted in the stream's own frames, as the device counts.
+TEST_F(TapOnTheComponent, AMonoStreamCountsItsOwnFrames) {
+    out->SetStereo(false);
+    out->SetBufferSize(1024); // 512 mono frames a buffer
+    PlayedFramesTap tap(4096);
+    out->SetFrameTap(&tap);
+    ASSERT_TRUE(out->Start());
+    Deliver();
+    std::uint64_t played = 0;
+    for (std::uint64_t buffers = 1; buffers <= 6; ++buffers) {
+        ASSERT_TRUE(fake.PlayNext());
+        Deliver();
+        ASSERT_TRUE(out->PlayedFrame(played));
+        EXPECT_EQ(played, buffers * 512) << buffers;
+    }
+    EXPECT_EQ(tap.Written(), 0u);
+}
+
 } // namespace
 } // namespace orvane
