@@ -15,6 +15,7 @@ void PrepareBankAsProgram(const CliOptions& options, EngineState& state, TMemPre
     // The settings dialog's creation: the stored rate, the start-up bank and
     // its copies in the four memories.
     state.SampleRate = options.sampleRate;
+    state.PreciseSynthesis = options.precise;
     FillStartupBank(state.OscBank);
     state.OscCount = 3;
     InitStartupMemPresets(presets, state);
@@ -26,7 +27,6 @@ void PrepareBankAsProgram(const CliOptions& options, EngineState& state, TMemPre
     if (options.presetFile)
         LoadPresets(*options.presetFile, presets);
     MemRecall(presets, options.memory, state);
-    state.PreciseSynthesis = options.precise;
 }
 
 int PrepareBankRun(const CliOptions& options, EngineState& state, TMemPresets& presets,

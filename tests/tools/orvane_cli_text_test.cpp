@@ -178,5 +178,28 @@ TEST_F(OrvaneCliText, ShowPrintsATableOrJson) {
         << json.out;
 }
 
+// --precise holds for a bank given by --osc as for one from a preset file: a
+// long sweep differs from the single-precision one and equals the same bank's
+// precise render from its text form.
+TEST_F(OrvaneCliText, ThePreciseSynthesisAppliesToOscillatorsOfTheCommandLine) {
+    WriteText("sweep.toml", "[[memory]]\nname = \"Sweep\"\n[[memory.oscillator]]\n"
+                            "waveform = \"sine\"\nfreq_init = 100.0\nfreq_final = 1000.0\n");
+    const std::vector<std::string> period = {"--rate", "8000", "--duration", "20"};
+    const auto render = [&](std::vector<std::string> args, const std::string& out) {
+        args.insert(args.begin(), "render");
+        args.insert(args.end(), period.begin(), period.end());
+        args.insert(args.end(), {"-o", Path(out)});
+        const ProcessResult r = Run(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return ReadBytes(files / out);
+    };
+    const auto plain = render({"--osc", "sine 100:1000"}, "plain.wav");
+    const auto precise = render({"--osc", "sine 100:1000", "--precise"}, "precise.wav");
+    const auto fromFile = render({Path("sweep.toml"), "--precise"}, "file.wav");
+    ASSERT_EQ(precise.size(), plain.size());
+    EXPECT_NE(precise, plain);
+    EXPECT_EQ(precise, fromFile);
+}
+
 } // namespace
 } // namespace orvane
