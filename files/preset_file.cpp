@@ -23,11 +23,16 @@ std::string OpenErrorText(const std::filesystem::path& path, int err) {
     return "Cannot open file \"" + path.string() + "\". " + std::strerror(err);
 }
 
-std::string ReadErrorText(const std::filesystem::path& path, int err) {
+} // namespace
+
+std::string PresetReadErrorText(const std::filesystem::path& path, int err) {
     return "Cannot read file \"" + path.string() + "\". " + std::strerror(err);
 }
 
-} // namespace
+bool HasPresetHeader(std::span<const std::uint8_t> data) {
+    return data.size() >= PresetHeaderSize && data[0] == kHeaderTextLength &&
+           std::memcmp(data.data() + 1, kPresetHeaderText, kHeaderTextLength) == 0;
+}
 
 PresetFileBytes BuildPresetFile(const TMemPresets& presets) {
     PresetFileBytes bytes{};
@@ -38,10 +43,7 @@ PresetFileBytes BuildPresetFile(const TMemPresets& presets) {
 }
 
 bool ParsePresetFile(std::span<const std::uint8_t> data, TMemPresets& presets) {
-    if (data.size() < PresetFileSize)
-        return false;
-    if (data[0] != kHeaderTextLength ||
-        std::memcmp(data.data() + 1, kPresetHeaderText, kHeaderTextLength) != 0)
+    if (data.size() < PresetFileSize || !HasPresetHeader(data))
         return false;
     TMemPresets loaded;
     std::memcpy(loaded.data(), data.data() + PresetHeaderSize, sizeof(TMemPresets));
@@ -86,7 +88,7 @@ void LoadPresetFile(const std::filesystem::path& path, TMemPresets& presets) {
     if (readError == EISDIR)
         throw FileError(OpenErrorText(path, readError));
     if (readError != 0 && readError != EAGAIN)
-        throw FileError(ReadErrorText(path, readError));
+        throw FileError(PresetReadErrorText(path, readError));
     if (!ParsePresetFile(std::span(bytes.data(), got), presets))
         throw WrongFileFormat();
 }

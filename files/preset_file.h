@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 
 namespace orvane {
 
@@ -29,6 +30,12 @@ using PresetFileBytes = std::array<std::uint8_t, PresetFileSize>;
 
 // The 7301 bytes of a preset file: the header, then memories 1..4 byte for byte.
 PresetFileBytes BuildPresetFile(const TMemPresets& presets);
+
+// Whether data begins with the preset file header (its length byte and text).
+bool HasPresetHeader(std::span<const std::uint8_t> data);
+
+// The message for a preset file that cannot be read (err: the errno).
+std::string PresetReadErrorText(const std::filesystem::path& path, int err);
 
 // Reads preset file bytes into presets. Returns false, leaving presets
 // unchanged, for anything that is not a complete preset file. Bytes past 7301

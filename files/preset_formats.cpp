@@ -14,19 +14,6 @@
 
 namespace orvane {
 
-namespace {
-
-std::string ReadErrorText(const std::string& name, int err) {
-    return "Cannot read file \"" + name + "\". " + std::strerror(err);
-}
-
-bool StartsWithPresetHeader(std::string_view bytes) {
-    return bytes.size() >= PresetHeaderSize && bytes[0] == 20 &&
-           bytes.substr(1, 20) == kPresetHeaderText;
-}
-
-} // namespace
-
 PresetForm PresetFormOf(const std::filesystem::path& path) {
     std::string ext = path.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(),
@@ -42,7 +29,7 @@ std::string ReadWholeDescriptor(int fd, const std::string& name, std::size_t max
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            throw FileError(ReadErrorText(name, errno));
+            throw FileError(PresetReadErrorText(name, errno));
         }
         if (n == 0)
             return bytes;
@@ -72,9 +59,9 @@ void LoadTextPresetFile(const std::filesystem::path& path, TMemPresets& presets)
 }
 
 void ParsePresets(std::string_view bytes, const std::string& sourceName, TMemPresets& presets) {
-    if (StartsWithPresetHeader(bytes)) {
-        const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
-        if (!ParsePresetFile(std::span(data, bytes.size()), presets))
+    const std::span data(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    if (HasPresetHeader(data)) {
+        if (!ParsePresetFile(data, presets))
             throw WrongFileFormat();
         return;
     }

@@ -28,7 +28,7 @@ namespace {
 
 class Reader {
 public:
-    explicit Reader(const std::string& source) : source_(source) {}
+    explicit Reader(const std::string& source) : source_(source) { FillStartupBank(startup_); }
 
     [[noreturn]] void Fail(const toml::source_region& where, const std::string& key,
                            const std::string& reason) const {
@@ -210,9 +210,7 @@ private:
     // the keys given over the record the program holds there at start.
     void ReadOscillator(const toml::table& table, const std::string& path, bool spare,
                         std::size_t index, TOscillator& o) const {
-        TOscBank startup{};
-        FillStartupBank(startup);
-        o = startup[index];
+        o = startup_[index];
         std::optional<double> db;
         const toml::node* dbNode = nullptr;
         const toml::node* ampNode = nullptr;
@@ -276,6 +274,7 @@ private:
     }
 
     const std::string& source_;
+    TOscBank startup_{}; // the records the program holds at start
 };
 
 // The key a line sets or the table it opens, to name it with a syntax error.
