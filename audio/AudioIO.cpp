@@ -404,11 +404,8 @@ void TAudioOut::SetFrameTap(PlayedFramesTap* tap) {
 }
 
 bool TAudioOut::PlayedFrame(std::uint64_t& frame) {
-    if (!WaveDeviceOpen || !StreamHandleOpen())
-        return false;
     std::uint32_t position = 0;
-    const WaveResult asked = Service.GetPosition(WaveHandle, position);
-    if (!Answered(asked) || asked != wave_result::Ok)
+    if (!WaveDeviceOpen || !DevicePosition(position))
         return false;
     // The device's count wraps at 2^32; the frames played lie behind the
     // frames written by less than that.
@@ -462,13 +459,18 @@ void TAudioOut::SetPaused(bool value) {
     }
 }
 
-double TAudioOut::ElapsedTime() {
-    if (!Active || !StreamHandleOpen()) {
-        return 0.0;
+// The device's count of the frames played; false when it gives none.
+bool TAudioOut::DevicePosition(std::uint32_t& frames) {
+    if (!StreamHandleOpen()) {
+        return false;
     }
+    const WaveResult asked = Service.GetPosition(WaveHandle, frames);
+    return Answered(asked) && asked == wave_result::Ok;
+}
+
+double TAudioOut::ElapsedTime() {
     std::uint32_t samples = 0;
-    const WaveResult asked = Service.GetPosition(WaveHandle, samples);
-    if (!Answered(asked) || asked != wave_result::Ok) {
+    if (!Active || !DevicePosition(samples)) {
         return 0.0;
     }
     return static_cast<double>(samples) / FrameRate();

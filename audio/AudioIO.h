@@ -129,8 +129,8 @@ public:
     // a tap attached to a running stream from the next buffer on.
     void SetFrameTap(PlayedFramesTap* tap);
     // The stream frame being played now, from the device's position; false
-    // without an open stream. Frames the device reports past 2^32 are
-    // counted on through the tap's count of the frames written.
+    // without an open stream. Past 2^32 frames the device's count wraps; the
+    // frames written since the open tell how often.
     bool PlayedFrame(std::uint64_t& frame);
     TCallBackWinOut* CallBackWindow() const { return CallBackWin; }
 
@@ -148,6 +148,7 @@ private:
     void WomDoneMessage(TCallBackWinOut* window);
     void WomCloseMessage(TCallBackWinOut* window);
     bool StreamHandleOpen() const;
+    bool DevicePosition(std::uint32_t& frames);
     // Whether a service call was answered; a NoResponse ends the stream here
     // and now (see AbandonStream) and gives false.
     bool Answered(WaveResult result);

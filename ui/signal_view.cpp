@@ -238,8 +238,9 @@ void TSignalView::RefreshLive(std::uint64_t playedFrame) {
 }
 
 void TSignalView::RefreshPreview() {
-    // What the preview depends on: the live records, their count, the rate
-    // and the period; compared byte for byte with the preview shown.
+    // What the preview depends on: the live records, their count, the rate,
+    // the period, the time base and the synthesis chosen; compared byte for
+    // byte with the preview shown.
     double seconds = 0.0;
     QString problem;
     try {
@@ -249,7 +250,7 @@ void TSignalView::RefreshPreview() {
     }
     const auto count = static_cast<std::size_t>(std::clamp(engine_.OscCount, 0, BankSize));
     std::vector<char> state(sizeof(TOscillator) * count + sizeof(std::int32_t) * 2 +
-                            sizeof(double) + sizeof(double));
+                            sizeof(double) + sizeof(double) + 1);
     char* at = state.data();
     std::memcpy(at, engine_.OscBank.data(), sizeof(TOscillator) * count);
     at += sizeof(TOscillator) * count;
@@ -258,6 +259,7 @@ void TSignalView::RefreshPreview() {
     std::memcpy(at + 8, &seconds, sizeof(double));
     const double timeBase = model_.TimeBaseMs();
     std::memcpy(at + 16, &timeBase, sizeof(double));
+    at[24] = engine_.PreciseSynthesis ? 1 : 0;
     if (source_ == Source::Preview && state == previewOf_)
         return;
     previewOf_ = std::move(state);
