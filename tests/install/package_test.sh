@@ -84,7 +84,7 @@ said=$("$root/usr/bin/orvane-cli" --version 2>&1)
 # lintian, with every tag shown: no error, no warning. What lintian only
 # notes (I:, P:) is shown, not failed on.
 if command -v lintian > /dev/null; then
-  lintian --pedantic --info --display-experimental "$deb" > "$work/lintian.txt" 2>&1
+  lintian --pedantic --display-info --display-experimental "$deb" > "$work/lintian.txt" 2>&1
   lintian_status=$?
   grep -v '^running with root privileges' "$work/lintian.txt" | sed 's/^/    lintian: /'
   if grep -q '^[EW]: ' "$work/lintian.txt"; then
