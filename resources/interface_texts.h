@@ -6,6 +6,8 @@
 // either end are part of the texts. UTF-8, plain C++ so the engine, the file
 // formats and the command-line tool can use them too.
 
+#include "orvane_version.h"
+
 namespace orvane::texts {
 
 // Put on the main window at start
@@ -54,7 +56,7 @@ inline constexpr const char* Rename = "Umbenennen";
 inline constexpr const char* OscPrefix = "Osz ";
 inline constexpr const char* MemoryPrefix = "Speicher ";
 inline constexpr const char* ProductTitle = "Orvane ";
-inline constexpr const char* Version = "1.9";
+inline constexpr const char* Version = orvane::kVersion;
 inline constexpr const char* WaveNameSignal = "Signal ";
 inline constexpr const char* WaveNameOscillators = " Oszillatoren ";
 inline constexpr const char* WaveNameSeconds = " Sekunden.wav";

@@ -12,6 +12,7 @@ packages=(
   xvfb xauth xdotool
   desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl
   librsvg2-bin man-db file
+  lintian imagemagick
   sox libtomlplusplus-dev libfftw3-dev
   clang libclang-rt-14-dev
 )

@@ -2,6 +2,7 @@
 
 #include "engine/oscillator_bank.h"
 #include "files/wave_format.h"
+#include "orvane_version.h"
 
 #include <cstdint>
 #include <optional>
@@ -72,6 +73,7 @@ bool IsPresetFileName(const std::string& name);
 // The text of --help.
 std::string HelpText();
 
-inline constexpr const char* kVersion = "1.9";
+// The version --version prints.
+using orvane::kVersion;
 
 } // namespace orvane::cli

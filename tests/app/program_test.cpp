@@ -4,12 +4,14 @@
 // bounded; a display or server that cannot start fails the test with the
 // reason.
 #include "headless_sound_server.h"
+#include "orvane_version.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
@@ -202,7 +204,8 @@ TEST_F(RealProgram, OnPlaysTheToneOnTheSoundCardAndOffStopsIt) {
 // Enter presses EIN; a dialog's caption is its own (Qt appends nothing to it);
 // and a run in which no file dialog was opened leaves no file dialog settings.
 TEST_F(RealProgram, EnterPlaysAtOnceDialogsKeepTheirCaptionsAndNothingIsWrittenUnasked) {
-    const QString window = StartProgram(QStringLiteral("^Orvane 1.9$"));
+    const QString window =
+        StartProgram("^Orvane " + QRegularExpression::escape(orvane::kVersion) + "$");
     ASSERT_FALSE(window.isEmpty())
         << "no main window: " << program.readAllStandardOutput().toStdString();
 

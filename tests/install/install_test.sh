@@ -5,10 +5,11 @@
 # file type known and opened by Orvane, and the installed program starting
 # with a preset file on a virtual display.
 #
-#   install_test.sh BUILD_DIR PRESET_FILE
+#   install_test.sh BUILD_DIR PRESET_FILE VERSION
 set -uo pipefail
 build=$1
 preset=$2
+version=$3
 app_id=org.velstra.Orvane
 icon_sizes=(16 22 24 32 48 64 128 256 512)
 
@@ -33,7 +34,7 @@ expected=(
   share/metainfo/$app_id.metainfo.xml
   share/icons/hicolor/scalable/apps/$app_id.svg
   share/man/man1/orvane.1.gz share/man/man1/orvane-cli.1.gz
-  share/doc/orvane/README.md
+  share/doc/orvane/README.md share/doc/orvane/COPYING share/doc/orvane/changelog.gz
 )
 for example in "$(dirname "$0")"/../../examples/*.toml; do
   expected+=("share/doc/orvane/examples/$(basename "$example")")
@@ -61,12 +62,17 @@ check "appstreamcli validate" appstreamcli validate --no-net \
   "$prefix/share/metainfo/$app_id.metainfo.xml"
 grep -q '<screenshot type="default">' "$prefix/share/metainfo/$app_id.metainfo.xml" ||
   fail "the AppStream metadata has no screenshot"
+grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$app_id.metainfo.xml" ||
+  fail "the AppStream metadata has no release $version"
+grep -q '<project_license>GPL-3.0-or-later</project_license>' "$prefix/share/metainfo/$app_id.metainfo.xml" ||
+  fail "the AppStream metadata names no licence"
 
 for page in orvane orvane-cli; do
   man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l \
     "$prefix/share/man/man1/$page.1.gz" 2>&1 > "$work/$page.txt")
   [ -z "$man_warnings" ] || fail "man $page: $man_warnings"
   [ -s "$work/$page.txt" ] || fail "man $page: nothing rendered"
+  grep -q "Orvane $version" "$work/$page.txt" || fail "man $page does not name version $version"
 done
 # Every option the tool knows is in its manual page.
 "$prefix/bin/orvane-cli" --help > "$work/help.txt" 2>&1 || fail "orvane-cli --help"
@@ -77,8 +83,8 @@ done
 for example in "$prefix"/share/doc/orvane/examples/*.toml; do
   check "orvane-cli show $(basename "$example")" "$prefix/bin/orvane-cli" show "$example"
 done
-version=$("$prefix/bin/orvane-cli" --version)
-[ "$version" = 1.9 ] || fail "orvane-cli --version says '$version'"
+said=$("$prefix/bin/orvane-cli" --version)
+[ "$said" = "$version" ] || fail "orvane-cli --version says '$said'"
 
 # --- the preset file type, as a desktop without its own tools sees it -------------
 check "update-mime-database" update-mime-database "$prefix/share/mime"
@@ -144,9 +150,9 @@ export QT_QPA_PLATFORM=xcb ORVANE_AUDIO_BACKEND=alsa ALSA_CONFIG_PATH=$work/asou
 printf 'pcm.!default { type null }\n' > "$ALSA_CONFIG_PATH"
 printf 'not a preset' > "$work/files/broken.orv"
 shown=$(visible_windows "$work/files/presets.orv")
-[ "$shown" = "Orvane 1.9" ] || fail "started with a preset file, the windows are: '$shown'"
+[ "$shown" = "Orvane $version" ] || fail "started with a preset file, the windows are: '$shown'"
 shown=$(visible_windows "$work/files/broken.orv")
-[ -n "$shown" ] && ! grep -q "^Orvane 1.9$\|^(" <<< "$shown" ||
+[ -n "$shown" ] && ! grep -q '^(' <<< "$shown" && ! grep -qxF "Orvane $version" <<< "$shown" ||
   fail "started with a broken preset file, the windows are: '$shown' (a message box expected)"
 
 verdict install

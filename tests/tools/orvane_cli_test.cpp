@@ -1,3 +1,4 @@
+#include "orvane_version.h"
 #include "tests/files/reference_mix.h"
 #include "tests/files/temp_folder.h"
 #include "tests/tools/preset_bytes.h"
@@ -11,6 +12,7 @@
 #include <ostream>
 #include <poll.h>
 #include <pty.h>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -278,7 +280,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(OrvaneCli, HelpAndVersion) {
     const ProcessResult v = Run({"--version"});
     EXPECT_EQ(v.exitCode, 0);
-    EXPECT_EQ(v.out, "1.9\n");
+    EXPECT_EQ(v.out, std::string(orvane::kVersion) + "\n");
+    // The version handed down from the build: numbers and dots, nothing left unfilled.
+    EXPECT_TRUE(std::regex_match(v.out, std::regex(R"([0-9]+(\.[0-9]+)+\n)"))) << v.out;
     const ProcessResult h = Run({"--help"});
     EXPECT_EQ(h.exitCode, 0);
     for (const char* word :

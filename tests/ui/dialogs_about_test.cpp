@@ -1,3 +1,4 @@
+#include "orvane_version.h"
 #include "ui/about_box.h"
 
 #include <QApplication>
@@ -32,7 +33,7 @@ protected:
 TEST_F(AboutBox, CreatedHiddenShowsNameAndVersion) {
     EXPECT_FALSE(about_.isVisible());
     EXPECT_EQ(about_.ProductName->text(), QString::fromUtf8("Orvane"));
-    EXPECT_TRUE(about_.VersionLabel->text().contains(QString::fromUtf8("1.9")));
+    EXPECT_TRUE(about_.VersionLabel->text().contains(QString::fromUtf8(kVersion)));
     EXPECT_EQ(about_.HelpButton->text(), QString::fromUtf8("Hilfe"));
     EXPECT_TRUE(about_.windowFlags().testFlag(Qt::Tool));
     EXPECT_EQ(about_.layout()->sizeConstraint(), QLayout::SetFixedSize);

@@ -1,3 +1,4 @@
+#include "orvane_version.h"
 #include "ui/help_viewer.h"
 
 #include <QFile>
@@ -43,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TopicCase{1, "qrc:/help/main_window.html", "Performanceproblem"},
                       TopicCase{1, "qrc:/help/main_window.html", "Strg+X"},
                       TopicCase{2, "qrc:/help/settings.html", "Abtastrate (fs) [Hz]"},
-                      TopicCase{3, "qrc:/help/about.html", "1.9"},
+                      TopicCase{3, "qrc:/help/about.html", kVersion},
                       TopicCase{0, "qrc:/help/index.html", "Soundkarteneinstellungen"},
                       TopicCase{42, "qrc:/help/index.html", "Hauptfenster"}),
     [](const auto& info) {

@@ -3,6 +3,7 @@
 #include "files/memory_presets.h"
 #include "generator_test_support.h"
 #include "messages/show_message.h"
+#include "orvane_version.h"
 #include "ui/about_box.h"
 #include "ui/circle_shape.h"
 #include "ui/help_viewer.h"
@@ -27,6 +28,11 @@
 
 namespace orvane::testing {
 namespace {
+
+// The caption after the first activation: the product title and the version.
+QString TitleWithVersion() {
+    return QStringLiteral("Orvane ") + QString::fromUtf8(kVersion);
+}
 
 bool SamePicture(const QIcon& icon, const QPixmap& picture) {
     return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32) ==
@@ -243,10 +249,10 @@ TEST(GeneratorStartup, CaptionShowsTheVersionFromTheFirstActivation) {
     StartedProgram program;
     EXPECT_EQ(program.Window().windowTitle(), "Orvane");
     ASSERT_TRUE(program.ShowActive());
-    EXPECT_EQ(program.Window().windowTitle(), "Orvane 1.9");
-    EXPECT_EQ(ApplicationTitle(), "Orvane 1.9");
+    EXPECT_EQ(program.Window().windowTitle(), TitleWithVersion());
+    EXPECT_EQ(ApplicationTitle(), TitleWithVersion());
     // Qt appends a display name to every window's caption ("Soundkarteneinstellungen
-    // — Orvane 1.9"): the program sets none, so every caption is the window's own.
+    // — Orvane" and the version): the program sets none, so every caption is the window's own.
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
 }
 
@@ -301,7 +307,7 @@ TEST(GeneratorStartup, AboutBoxDisablesTheWindowUntilItCloses) {
     EXPECT_TRUE(window.menuBar()->isEnabled());
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    EXPECT_EQ(window.windowTitle(), "Orvane 1.9");
+    EXPECT_EQ(window.windowTitle(), TitleWithVersion());
 }
 
 // The About box opens with the keyboard focus on OK, like any dialog: Enter
