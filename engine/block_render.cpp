@@ -58,6 +58,9 @@ struct BlockWork {
     // Every record adds the same value with the same amplitude to both
     // channels or to neither: the right sums are the left ones.
     bool sameChannels;
+    // Some record's values are read at its phases (no noise): the phases of
+    // the block are kept.
+    bool phasesUsed;
 
     // Over a block: the phases each record reaches, and at them the sine
     // estimates (sine waves) or the exact waveform values (square, triangle,
@@ -78,6 +81,7 @@ bool BlockRenderable(const EngineState& state) {
 void PrepareWork(const EngineState& state, BlockWork& w) {
     w.noiseCount = 0;
     w.sameChannels = true;
+    w.phasesUsed = false;
     for (int k = 0; k < state.OscCount; ++k) {
         const TOscillator& o = state.OscBank[k];
         if (o.ModeIndependent) {
@@ -106,6 +110,8 @@ void PrepareWork(const EngineState& state, BlockWork& w) {
         w.pink[k] = o.WaveIndex == static_cast<std::int32_t>(kPinkWave);
         if (w.noise[k])
             w.noiseRecords[w.noiseCount++] = k;
+        else if (w.inLeft[k] || w.inRight[k])
+            w.phasesUsed = true;
         if (w.inLeft[k] != w.inRight[k] ||
             (w.inLeft[k] && (w.noise[k] || !(w.leftAmp[k] == w.rightAmp[k]))))
             w.sameChannels = false;
@@ -179,6 +185,7 @@ template <int V, Steps Kind, class Noise>
         increment[v] = _mm256_div_pd(omega[v], rates);
     double omega0 = w.omega[0];
     const double mul0 = w.mul[0], add0 = w.add[0];
+    const bool keepPhases = w.phasesUsed;
     __m256d bad = _mm256_setzero_pd();
     for (int j = 0; j < frames; ++j) {
         // Record 0's new Omega, which the records that follow it read.
@@ -216,10 +223,12 @@ template <int V, Steps Kind, class Noise>
                     bad, _mm256_cmp_pd(_mm256_and_pd(next, magnitude), largest, _CMP_NLE_UQ));
                 omega[v] = next;
             }
-            alignas(16) float lanes[4];
-            _mm_store_ps(lanes, single);
-            for (int i = 0; i < 4; ++i)
-                w.phases[4 * v + i][j] = lanes[i];
+            if (keepPhases) {
+                alignas(16) float lanes[4];
+                _mm_store_ps(lanes, single);
+                for (int i = 0; i < 4; ++i)
+                    w.phases[4 * v + i][j] = lanes[i];
+            }
         }
         drawer(j);
     }
@@ -386,7 +395,7 @@ using PinkRowArray = std::array<float, PinkRowCount>;
 // record); the pink rows due are those of the frame's counter. The pink
 // evaluations go through a batch, flushed after every chunk of frames whose
 // evaluations it holds.
-struct NoiseFrames {
+template <bool PinkPair> struct NoiseFrames {
     static constexpr bool kDraws = true;
 
     // One evaluation of a frame: its record's value at frame j goes to
@@ -422,19 +431,32 @@ struct NoiseFrames {
         chunk = pinkPerFrame > 0 ? PinkBatch::kCapacity / pinkPerFrame : kBlockFrames;
     }
 
+    // The bank's one noise record is pink and sounds on both channels (a
+    // pink noise file's bank): its two evaluations a frame without the loop.
+    bool OnePinkPair() const { return count == 2 && evaluations[0].pink && evaluations[1].pink; }
+
     [[gnu::always_inline]] void operator()(int j) {
         const std::uint32_t due = PinkRowsDue(static_cast<std::int32_t>(
             static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(j)));
+        if constexpr (PinkPair) {
+            pink->Add(due, evaluations[0].target + j, source);
+            pink->Add(due, evaluations[1].target + j, source);
+        } else {
+            DrawEach(due, j);
+        }
+        if (++inChunk == chunk) {
+            pink->Flush();
+            inChunk = 0;
+        }
+    }
+
+    void DrawEach(std::uint32_t due, int j) {
         for (int i = 0; i < count; ++i) {
             double* value = evaluations[i].target + j;
             if (evaluations[i].pink)
                 pink->Add(due, value, source);
             else
                 *value = WhiteNoise(source);
-        }
-        if (++inChunk == chunk) {
-            pink->Flush();
-            inChunk = 0;
         }
     }
 };
@@ -624,11 +646,18 @@ bool RenderBlock(EngineState& state, BlockWork& w, int frames, std::int16_t* out
     bool stepped = false;
     if (w.noiseCount > 0) {
         PinkBatch pink(rows);
-        NoiseFrames noise(w, state.SampleCounter, pink, random);
-        stepped = avx2 ? StepBlockAvx2(w, live, state.SampleRate, frames, noise)
-                       : StepBlockPlain(w, live, state.SampleRate, frames, noise);
+        NoiseFrames<false> noise(w, state.SampleCounter, pink, random);
+        if (noise.OnePinkPair()) {
+            NoiseFrames<true> pair(w, state.SampleCounter, pink, random);
+            stepped = avx2 ? StepBlockAvx2(w, live, state.SampleRate, frames, pair)
+                           : StepBlockPlain(w, live, state.SampleRate, frames, pair);
+            random = pair.source;
+        } else {
+            stepped = avx2 ? StepBlockAvx2(w, live, state.SampleRate, frames, noise)
+                           : StepBlockPlain(w, live, state.SampleRate, frames, noise);
+            random = noise.source;
+        }
         pink.Flush();
-        random = noise.source;
     } else {
         NoNoise none;
         stepped = avx2 ? StepBlockAvx2(w, live, state.SampleRate, frames, none)

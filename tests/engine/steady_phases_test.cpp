@@ -76,17 +76,22 @@ TEST(SteadyPhases, FixedTonesAtEveryRate) {
 }
 
 // Increments that end half way between two floats at some size of phase: the
-// rounding goes to the even neighbour, so the step alternates there and no
-// run of one step size may be taken.
+// rounding goes to the even neighbour, so from a phase at an odd multiple of
+// the unit (one that came from below the power of two) the step changes after
+// the first one, and no run of one step size may be taken.
 TEST(SteadyPhases, StepsWhoseRoundingIsATie) {
     for (int exponent = -3; exponent <= 2; ++exponent) {
+        const double power = std::ldexp(1.0, exponent);
         const double unit = std::ldexp(1.0, exponent - 23); // floats in [2^e, 2^(e+1))
         for (const double units : {0.5, 1.5, 2.5, 1000.5, 1001.5}) {
-            const double start = std::ldexp(1.0, exponent);
-            for (const double offset : {0.0, unit, 3 * unit}) {
-                ExpectSame(start + offset, units * unit, 3000,
+            // From inside the binade, and from just below it (where the
+            // increment is a whole number of the finer unit and lands
+            // anywhere).
+            for (const double start : {power, power + unit, power + 3 * unit, power - unit / 2,
+                                       power - unit, power - 3 * unit / 2}) {
+                ExpectSame(start, units * unit, 3000,
                            "2^" + std::to_string(exponent) + " + " + std::to_string(units) +
-                               " units");
+                               " units from " + std::to_string(start));
             }
         }
     }
