@@ -3,7 +3,6 @@
 #include "engine/cpu_features.h"
 
 #include <cstring>
-#include <iterator>
 #include <limits>
 
 namespace orvane {
@@ -28,7 +27,7 @@ constexpr double kLargestPhase = 1024.0;
 // The Taylor coefficients (−1)^n / (2n + 1)! of sin, n = 1 .. 10: on
 // [−π/2, π/2] the first term left out, (π/2)^23 / 23!, is below 2^-59 of the
 // sine, far below the rounding of the evaluation.
-constexpr double kTaylor[] = {
+constexpr double kTaylor[10] = {
     -1.0 / 6,
     1.0 / 120,
     -1.0 / 5040,
@@ -56,7 +55,6 @@ template <int N>
     const V part1 = V{} + kPiPart1, part2 = V{} + kPiPart2, part3 = V{} + kPiPart3;
     const V largestSquared = V{} + kLargestPhase * kLargestPhase,
             nan = V{} + std::numeric_limits<double>::quiet_NaN();
-    constexpr int terms = static_cast<int>(std::size(kTaylor));
     for (int i = 0; i < count; i += N) {
         V x;
         for (int j = 0; j < N; ++j)
@@ -67,10 +65,15 @@ template <int N>
         V r = x - k * part1;
         r = r - k * part2;
         r = r - k * part3;
+        // The polynomial in z = r² by Estrin's scheme: pairs of terms, then
+        // pairs of pairs, with z², z⁴ and z⁸, so that the lanes wait for a
+        // few multiplications in a row instead of nine.
         const V z = r * r;
-        V p = V{} + kTaylor[terms - 1];
-        for (int t = terms - 2; t >= 0; --t)
-            p = kTaylor[t] + z * p;
+        const V z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
+        const V a0 = kTaylor[0] + kTaylor[1] * z, a1 = kTaylor[2] + kTaylor[3] * z,
+                a2 = kTaylor[4] + kTaylor[5] * z, a3 = kTaylor[6] + kTaylor[7] * z,
+                a4 = kTaylor[8] + kTaylor[9] * z;
+        const V p = (a0 + a1 * z2) + (a2 + a3 * z2) * z4 + a4 * z8;
         V v = r + r * z * p;
         v = reinterpret_cast<V>(reinterpret_cast<VI>(v) ^ odd);
         v = x * x <= largestSquared ? v : nan; // false for NaN and infinities too
