@@ -6,6 +6,7 @@
 #include "engine/precise_synthesis.h"
 #include "engine/sine_batch.h"
 #include "engine/sine_estimate.h"
+#include "engine/steady_phases.h"
 #include "engine/synthesis.h"
 #include "engine/synthesis_detail.h"
 
@@ -57,6 +58,9 @@ struct BlockWork {
     // Every record adds the same value with the same amplitude to both
     // channels or to neither: the right sums are the left ones.
     bool sameChannels;
+    // Some record's values are read at its phases (no noise): the phases of
+    // the block are kept.
+    bool phasesUsed;
 
     // Over a block: the phases each record reaches, and at them the sine
     // estimates (sine waves) or the exact waveform values (square, triangle,
@@ -77,6 +81,7 @@ bool BlockRenderable(const EngineState& state) {
 void PrepareWork(const EngineState& state, BlockWork& w) {
     w.noiseCount = 0;
     w.sameChannels = true;
+    w.phasesUsed = false;
     for (int k = 0; k < state.OscCount; ++k) {
         const TOscillator& o = state.OscBank[k];
         if (o.ModeIndependent) {
@@ -105,6 +110,8 @@ void PrepareWork(const EngineState& state, BlockWork& w) {
         w.pink[k] = o.WaveIndex == static_cast<std::int32_t>(kPinkWave);
         if (w.noise[k])
             w.noiseRecords[w.noiseCount++] = k;
+        else if (w.inLeft[k] || w.inRight[k])
+            w.phasesUsed = true;
         if (w.inLeft[k] != w.inRight[k] ||
             (w.inLeft[k] && (w.noise[k] || !(w.leftAmp[k] == w.rightAmp[k]))))
             w.sameChannels = false;
@@ -149,10 +156,17 @@ bool StepBlockGeneric(BlockWork& w, int live, double rate, int frames) {
 // (Omega × 1 + 0 is Omega itself, a −0 aside), so Omega is not stepped at all
 // and the phase step Omega / rate is the same at every frame, divided once.
 //
+// Linear: every record's SweepMul (FreqFactor for a record that follows
+// record 0) is exactly 1, so Omega × mul is Omega itself and the step is an
+// addition alone, a multiplication shorter on the chain from frame to frame.
+//
 // `noise(j)` draws the noise of frame j; it runs inside the same loop so that
 // the processor draws while it waits for the steps.
-template <int V, bool Steady, class Noise>
+enum class Steps { Steady, Linear, Any };
+
+template <int V, Steps Kind, class Noise>
 [[gnu::target("avx2")]] bool StepVectorsAvx2(BlockWork& w, double rate, int frames, Noise& noise) {
+    constexpr bool Steady = Kind == Steps::Steady;
     Noise drawer = noise; // a local copy: its random source stays in registers
     const __m256d twoPi = _mm256_set1_pd(kTwoPi), rates = _mm256_set1_pd(rate),
                   largest = _mm256_set1_pd(FLT_MAX),
@@ -171,12 +185,13 @@ template <int V, bool Steady, class Noise>
         increment[v] = _mm256_div_pd(omega[v], rates);
     double omega0 = w.omega[0];
     const double mul0 = w.mul[0], add0 = w.add[0];
+    const bool keepPhases = w.phasesUsed;
     __m256d bad = _mm256_setzero_pd();
     for (int j = 0; j < frames; ++j) {
         // Record 0's new Omega, which the records that follow it read.
         __m256d next0 = _mm256_setzero_pd();
         if constexpr (!Steady) {
-            omega0 = static_cast<float>(omega0 * mul0 + add0);
+            omega0 = static_cast<float>((Kind == Steps::Linear ? omega0 : omega0 * mul0) + add0);
             next0 = _mm256_set1_pd(omega0);
         }
         for (int v = 0; v < V; ++v) {
@@ -200,16 +215,20 @@ template <int V, bool Steady, class Noise>
             phase[v] = p;
             if constexpr (!Steady) {
                 const __m256d source = _mm256_blendv_pd(omega[v], next0, follows[v]);
-                const __m256d next = _mm256_cvtps_pd(
-                    _mm256_cvtpd_ps(_mm256_add_pd(_mm256_mul_pd(source, mul[v]), add[v])));
+                const __m256d scaled =
+                    Kind == Steps::Linear ? source : _mm256_mul_pd(source, mul[v]);
+                const __m256d next =
+                    _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(scaled, add[v])));
                 bad = _mm256_or_pd(
                     bad, _mm256_cmp_pd(_mm256_and_pd(next, magnitude), largest, _CMP_NLE_UQ));
                 omega[v] = next;
             }
-            alignas(16) float lanes[4];
-            _mm_store_ps(lanes, single);
-            for (int i = 0; i < 4; ++i)
-                w.phases[4 * v + i][j] = lanes[i];
+            if (keepPhases) {
+                alignas(16) float lanes[4];
+                _mm_store_ps(lanes, single);
+                for (int i = 0; i < 4; ++i)
+                    w.phases[4 * v + i][j] = lanes[i];
+            }
         }
         drawer(j);
     }
@@ -221,37 +240,74 @@ template <int V, bool Steady, class Noise>
     return _mm256_movemask_pd(bad) == 0;
 }
 
-// Whether every record keeps its frequency from frame to frame, exactly.
-bool SteadyBank(const BlockWork& w, int live) {
+// Steady where every record keeps its frequency from frame to frame,
+// exactly; else Linear where every step multiplies by exactly 1.
+Steps StepsOfBank(const BlockWork& w, int live) {
+    bool steady = true, linear = true;
     for (int k = 0; k < live; ++k) {
         const bool negativeZero = w.omega[k] == 0.0 && std::signbit(w.omega[k]);
         if (w.follows[k] != 0 || w.mul[k] != 1.0 || w.add[k] != 0.0 || negativeZero)
-            return false;
+            steady = false;
+        if (w.mul[k] != 1.0)
+            linear = false;
     }
-    return true;
+    return steady ? Steps::Steady : linear ? Steps::Linear : Steps::Any;
 }
 
-template <bool Steady, class Noise>
+template <Steps Kind, class Noise>
 bool StepVectorsOf(BlockWork& w, int live, double rate, int frames, Noise& noise) {
     using Step = bool (*)(BlockWork&, double, int, Noise&);
     static constexpr Step kSteps[] = {
-        StepVectorsAvx2<1, Steady, Noise>, StepVectorsAvx2<2, Steady, Noise>,
-        StepVectorsAvx2<3, Steady, Noise>, StepVectorsAvx2<4, Steady, Noise>,
-        StepVectorsAvx2<5, Steady, Noise>, StepVectorsAvx2<6, Steady, Noise>,
-        StepVectorsAvx2<7, Steady, Noise>};
+        StepVectorsAvx2<1, Kind, Noise>, StepVectorsAvx2<2, Kind, Noise>,
+        StepVectorsAvx2<3, Kind, Noise>, StepVectorsAvx2<4, Kind, Noise>,
+        StepVectorsAvx2<5, Kind, Noise>, StepVectorsAvx2<6, Kind, Noise>,
+        StepVectorsAvx2<7, Kind, Noise>};
     static_assert(std::size(kSteps) * 4 == kSlots);
     return kSteps[(live + 3) / 4 - 1](w, rate, frames, noise);
 }
 
+// A steady bank's phases record by record, in runs of one step size (see
+// SteadyPhases), then the draws.
+template <class Noise>
+bool StepSteadyRecords(BlockWork& w, int live, double rate, int frames, Noise& noise) {
+    for (int k = 0; k < live; ++k) {
+        if (!SteadyPhases(w.phase[k], w.omega[k] / rate, w.phases[k], frames))
+            return false;
+    }
+    for (int j = 0; j < frames; ++j)
+        noise(j);
+    return true;
+}
+
+// Up to this many records, and without noise, a steady bank's phases are
+// found in runs: the chain of steps of a single vector leaves the processor
+// waiting. With more records the runs of each cost more than the vector
+// chain, and noise is drawn while the chain is waited for.
+constexpr int kSteadyRunRecords = 2;
+
+template <class Noise> bool StepsInRuns(int live) {
+    return !Noise::kDraws && live <= kSteadyRunRecords;
+}
+
 template <class Noise>
 bool StepBlockAvx2(BlockWork& w, int live, double rate, int frames, Noise& noise) {
-    return SteadyBank(w, live) ? StepVectorsOf<true>(w, live, rate, frames, noise)
-                               : StepVectorsOf<false>(w, live, rate, frames, noise);
+    switch (StepsOfBank(w, live)) {
+    case Steps::Steady:
+        if (StepsInRuns<Noise>(live))
+            return StepSteadyRecords(w, live, rate, frames, noise);
+        return StepVectorsOf<Steps::Steady>(w, live, rate, frames, noise);
+    case Steps::Linear:
+        return StepVectorsOf<Steps::Linear>(w, live, rate, frames, noise);
+    default:
+        return StepVectorsOf<Steps::Any>(w, live, rate, frames, noise);
+    }
 }
 
 // The same without AVX2: the steps first, then the draws.
 template <class Noise>
 bool StepBlockPlain(BlockWork& w, int live, double rate, int frames, Noise& noise) {
+    if (StepsInRuns<Noise>(live) && StepsOfBank(w, live) == Steps::Steady)
+        return StepSteadyRecords(w, live, rate, frames, noise);
     if (!StepBlockGeneric(w, live, rate, frames))
         return false;
     for (int j = 0; j < frames; ++j)
@@ -287,6 +343,17 @@ void TriangleValues(BlockWork& w, int k, int frames) {
             const float high = static_cast<float>(kTwoOverPi * (a + bound));
             value = low == high ? low : TriangleFromSine(sines[i]);
         }
+    }
+}
+
+// The values past a short block's last frame up to the end of its last group
+// of summed frames: their sums are formed but not used, from numbers all the
+// same.
+void ClearGroupTails(BlockWork& w, int live, int frames) {
+    const int end = (frames + kGroupFrames - 1) / kGroupFrames * kGroupFrames;
+    for (int k = 0; k < live; ++k) {
+        std::fill(&w.values[k][frames], &w.values[k][end], 0.0);
+        std::fill(&w.rightNoise[k][frames], &w.rightNoise[k][end], 0.0);
     }
 }
 
@@ -328,7 +395,9 @@ using PinkRowArray = std::array<float, PinkRowCount>;
 // record); the pink rows due are those of the frame's counter. The pink
 // evaluations go through a batch, flushed after every chunk of frames whose
 // evaluations it holds.
-struct NoiseFrames {
+template <bool PinkPair> struct NoiseFrames {
+    static constexpr bool kDraws = true;
+
     // One evaluation of a frame: its record's value at frame j goes to
     // target + j.
     struct Evaluation {
@@ -362,9 +431,26 @@ struct NoiseFrames {
         chunk = pinkPerFrame > 0 ? PinkBatch::kCapacity / pinkPerFrame : kBlockFrames;
     }
 
+    // The bank's one noise record is pink and sounds on both channels (a
+    // pink noise file's bank): its two evaluations a frame without the loop.
+    bool OnePinkPair() const { return count == 2 && evaluations[0].pink && evaluations[1].pink; }
+
     [[gnu::always_inline]] void operator()(int j) {
         const std::uint32_t due = PinkRowsDue(static_cast<std::int32_t>(
             static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(j)));
+        if constexpr (PinkPair) {
+            pink->Add(due, evaluations[0].target + j, source);
+            pink->Add(due, evaluations[1].target + j, source);
+        } else {
+            DrawEach(due, j);
+        }
+        if (++inChunk == chunk) {
+            pink->Flush();
+            inChunk = 0;
+        }
+    }
+
+    void DrawEach(std::uint32_t due, int j) {
         for (int i = 0; i < count; ++i) {
             double* value = evaluations[i].target + j;
             if (evaluations[i].pink)
@@ -372,15 +458,12 @@ struct NoiseFrames {
             else
                 *value = WhiteNoise(source);
         }
-        if (++inChunk == chunk) {
-            pink->Flush();
-            inChunk = 0;
-        }
     }
 };
 
 // No noise in the bank: nothing to draw.
 struct NoNoise {
+    static constexpr bool kDraws = false;
     void operator()(int) const {}
 };
 
@@ -447,10 +530,12 @@ bool SumBlockGeneric(BlockWork& w, int live, std::int32_t count, int frames, std
 // integer, which packing holds to the 16-bit range as SampleFromSum does);
 // false, with nothing stored, where a frame needs the one-at-a-time
 // conversion.
+// Where both channels carry the same sums (`same`), the right channel's
+// samples are the left's, converted once.
 [[gnu::target("avx2")]] bool StoreGroupAvx2(const __m256d (&left)[kGroupVectors],
                                             const __m256d (&right)[kGroupVectors],
                                             const __m128 (&undecided)[kGroupVectors],
-                                            std::int32_t count, std::int16_t* out) {
+                                            std::int32_t count, bool same, std::int16_t* out) {
     const __m256d full = _mm256_set1_pd(32767.0), divisor = _mm256_set1_pd(count),
                   limit = _mm256_set1_pd(0x1p31),
                   magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
@@ -460,7 +545,7 @@ bool SumBlockGeneric(BlockWork& w, int live, std::int32_t count, int frames, std
             return false;
         __m128i channel[2];
         const __m256d sums[2] = {left[p], right[p]};
-        for (int c = 0; c < 2; ++c) {
+        for (int c = 0; c < (same ? 1 : 2); ++c) {
             const __m256d scaled =
                 _mm256_round_pd(_mm256_div_pd(_mm256_mul_pd(sums[c], full), divisor),
                                 _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
@@ -470,6 +555,8 @@ bool SumBlockGeneric(BlockWork& w, int live, std::int32_t count, int frames, std
                 return false;
             channel[c] = _mm256_cvtpd_epi32(scaled);
         }
+        if (same)
+            channel[1] = channel[0];
         // left, right, left, right of four frames, each held to 16 bits.
         samples[p] = _mm_packs_epi32(_mm_unpacklo_epi32(channel[0], channel[1]),
                                      _mm_unpackhi_epi32(channel[0], channel[1]));
@@ -525,7 +612,8 @@ bool SumBlockGeneric(BlockWork& w, int live, std::int32_t count, int frames, std
                 right[p] = left[p];
         }
         const int used = std::min(kGroupFrames, frames - g);
-        if (used == kGroupFrames && StoreGroupAvx2(left, right, undecided, count, out + 2 * g))
+        if (used == kGroupFrames &&
+            StoreGroupAvx2(left, right, undecided, count, w.sameChannels, out + 2 * g))
             continue;
         for (int i = 0; i < used; ++i) {
             const int p = i / 4, lane = i % 4;
@@ -558,11 +646,18 @@ bool RenderBlock(EngineState& state, BlockWork& w, int frames, std::int16_t* out
     bool stepped = false;
     if (w.noiseCount > 0) {
         PinkBatch pink(rows);
-        NoiseFrames noise(w, state.SampleCounter, pink, random);
-        stepped = avx2 ? StepBlockAvx2(w, live, state.SampleRate, frames, noise)
-                       : StepBlockPlain(w, live, state.SampleRate, frames, noise);
+        NoiseFrames<false> noise(w, state.SampleCounter, pink, random);
+        if (noise.OnePinkPair()) {
+            NoiseFrames<true> pair(w, state.SampleCounter, pink, random);
+            stepped = avx2 ? StepBlockAvx2(w, live, state.SampleRate, frames, pair)
+                           : StepBlockPlain(w, live, state.SampleRate, frames, pair);
+            random = pair.source;
+        } else {
+            stepped = avx2 ? StepBlockAvx2(w, live, state.SampleRate, frames, noise)
+                           : StepBlockPlain(w, live, state.SampleRate, frames, noise);
+            random = noise.source;
+        }
         pink.Flush();
-        random = noise.source;
     } else {
         NoNoise none;
         stepped = avx2 ? StepBlockAvx2(w, live, state.SampleRate, frames, none)
@@ -570,6 +665,7 @@ bool RenderBlock(EngineState& state, BlockWork& w, int frames, std::int16_t* out
     }
     if (!stepped)
         return false;
+    ClearGroupTails(w, live, frames);
     WaveValuesOfBlock(w, state, frames);
     const bool summed = avx2 ? SumBlockAvx2(w, live, state.OscCount, frames, out)
                              : SumBlockGeneric(w, live, state.OscCount, frames, out);
@@ -601,7 +697,9 @@ void MixFramesWith(EngineState& state, std::int16_t* interleaved, std::int32_t f
         FrameByFrame(state, interleaved, frames);
         return;
     }
-    BlockWork w{};
+    // Not value-initialised: zeroing its 60 KiB cost more than a short run's
+    // frames; PrepareWork and the block's passes write all that is read.
+    BlockWork w;
     PrepareWork(state, w);
     for (std::int32_t start = 0; start < frames; start += kBlockFrames) {
         const int n = std::min<std::int32_t>(kBlockFrames, frames - start);

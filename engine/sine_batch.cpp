@@ -14,51 +14,68 @@ template <int N> struct Vectors {
     typedef long long Int __attribute__((vector_size(8 * N)));
 };
 
-// π/2 in three parts of 33 bits each, so that k × part is exact for the small
-// quadrant numbers k here and the first subtraction loses nothing.
-constexpr double kPio2Part1 = 1.57079632673412561417e+00;
-constexpr double kPio2Part2 = 6.07710050630396597660e-11;
-constexpr double kPio2Part3 = 2.02226624871116645580e-21;
-constexpr double kTwoOverPi = 6.36619772367581382433e-01;
+// π in three parts of 33 bits each (twice those of π/2), so that k × part is
+// exact for the small multiples k here and the first subtraction loses
+// nothing.
+constexpr double kPiPart1 = 2 * 1.57079632673412561417e+00;
+constexpr double kPiPart2 = 2 * 6.07710050630396597660e-11;
+constexpr double kPiPart3 = 2 * 2.02226624871116645580e-21;
+constexpr double kOneOverPi = 3.18309886183790671538e-01;
 constexpr double kRoundMagic = 0x1.8p52; // adding it rounds to an integer in the low bits
 constexpr double kLargestPhase = 1024.0;
 
-// Minimax polynomials of sin and cos on [-π/4, π/4], relative error below 2^-58.
-constexpr double S1 = -1.66666666666666324348e-01, S2 = 8.33333333332248946124e-03,
-                 S3 = -1.98412698298579493134e-04, S4 = 2.75573137070700676789e-06,
-                 S5 = -2.50507602534068634195e-08, S6 = 1.58969099521155010221e-10;
-constexpr double C1 = 4.16666666666666019037e-02, C2 = -1.38888888888741095749e-03,
-                 C3 = 2.48015872894767294178e-05, C4 = -2.75573143513906633035e-07,
-                 C5 = 2.08757232129817482790e-09, C6 = -1.13596475577881948265e-11;
+// The Taylor coefficients (−1)^n / (2n + 1)! of sin, n = 1 .. 10: on
+// [−π/2, π/2] the first term left out, (π/2)^23 / 23!, is below 2^-59 of the
+// sine, far below the rounding of the evaluation.
+constexpr double kTaylor[10] = {
+    -1.0 / 6,
+    1.0 / 120,
+    -1.0 / 5040,
+    1.0 / 362880,
+    -1.0 / 39916800,
+    1.0 / 6227020800,
+    -1.0 / 1307674368000,
+    1.0 / 355687428096000,
+    -1.0 / 121645100408832000,
+    1.0 / 51090942171709440000.0,
+};
 
 // Everything in one always-inlined body, so that no vector crosses a call.
 // N lanes at a time, up to `count` phases (rounded up to whole vectors).
+// The phase x is reduced by the nearest multiple k of π to r in [−π/2, π/2],
+// where one odd polynomial gives sin r, and sin x = ±sin r by k's parity: a
+// single polynomial for every lane instead of a sine and a cosine to choose
+// from.
 template <int N>
 [[gnu::always_inline]] inline void EstimateAll(const PhaseBatch& phases, SineBatch& sines,
                                                int count) {
     using V = typename Vectors<N>::Real;
     using VI = typename Vectors<N>::Int;
-    const V twoOverPi = V{} + kTwoOverPi, roundMagic = V{} + kRoundMagic;
-    const V part1 = V{} + kPio2Part1, part2 = V{} + kPio2Part2, part3 = V{} + kPio2Part3;
+    const V oneOverPi = V{} + kOneOverPi, roundMagic = V{} + kRoundMagic;
+    const V part1 = V{} + kPiPart1, part2 = V{} + kPiPart2, part3 = V{} + kPiPart3;
     const V largestSquared = V{} + kLargestPhase * kLargestPhase,
             nan = V{} + std::numeric_limits<double>::quiet_NaN();
     for (int i = 0; i < count; i += N) {
         V x;
         for (int j = 0; j < N; ++j)
             x[j] = phases[i + j];
-        const V shifted = x * twoOverPi + roundMagic;
+        const V shifted = x * oneOverPi + roundMagic;
         const V k = shifted - roundMagic;
-        const VI quadrant = reinterpret_cast<VI>(shifted) & 3; // k mod 4, k < 0 too
+        const VI odd = (reinterpret_cast<VI>(shifted) & 1) << 63; // k's parity as a sign
         V r = x - k * part1;
         r = r - k * part2;
         r = r - k * part3;
+        // The polynomial in z = r² by Estrin's scheme: pairs of terms, then
+        // pairs of pairs, with z², z⁴ and z⁸, so that the lanes wait for a
+        // few multiplications in a row instead of nine.
         const V z = r * r;
-        const V sp = S2 + z * (S3 + z * (S4 + z * (S5 + z * S6)));
-        const V sinR = r + r * z * (S1 + z * sp);
-        const V cp = C1 + z * (C2 + z * (C3 + z * (C4 + z * (C5 + z * C6))));
-        const V cosR = (1.0 - 0.5 * z) + z * z * cp;
-        V v = (quadrant & 1) != 0 ? cosR : sinR;
-        v = (quadrant & 2) != 0 ? -v : v;
+        const V z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
+        const V a0 = kTaylor[0] + kTaylor[1] * z, a1 = kTaylor[2] + kTaylor[3] * z,
+                a2 = kTaylor[4] + kTaylor[5] * z, a3 = kTaylor[6] + kTaylor[7] * z,
+                a4 = kTaylor[8] + kTaylor[9] * z;
+        const V p = (a0 + a1 * z2) + (a2 + a3 * z2) * z4 + a4 * z8;
+        V v = r + r * z * p;
+        v = reinterpret_cast<V>(reinterpret_cast<VI>(v) ^ odd);
         v = x * x <= largestSquared ? v : nan; // false for NaN and infinities too
         std::memcpy(&sines[i], &v, sizeof v);
     }

@@ -7,6 +7,7 @@
 #include "resources/interface_texts.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -23,9 +24,15 @@ namespace {
 // Frames gathered before one write: 64 KiB per system call.
 constexpr std::size_t kChunkFrames = 16384;
 
-void PutU16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
+// The samples as the file stores them, low byte first: as they are on a
+// little-endian machine.
+void ToLittleEndian(std::int16_t* samples, std::size_t count) {
+    if constexpr (std::endian::native != std::endian::little) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto u = static_cast<std::uint16_t>(samples[i]);
+            samples[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>((u >> 8) | (u << 8)));
+        }
+    }
 }
 
 } // namespace
@@ -124,12 +131,22 @@ WaveExportResult WriteWave(EngineState& state,
         throw WaveWriteError(e.what());
     }
 
+    // 16-bit samples are mixed straight into the chunk, as the file holds
+    // them (little-endian); the other formats are encoded from the sums.
+    const bool pcm16 = format == WaveSampleFormat::Pcm16;
     const std::size_t frameBytes = WaveFrameBytes(format);
-    std::vector<std::uint8_t> chunk(kChunkFrames * frameBytes);
+    std::vector<std::int16_t> samples(pcm16 ? 2 * kChunkFrames : 0);
+    std::vector<std::uint8_t> encoded(pcm16 ? 0 : kChunkFrames * frameBytes);
+    const std::size_t chunkBytes = kChunkFrames * frameBytes;
     std::size_t used = 0;
     auto flush = [&] {
         try {
-            file->Write(chunk.data(), used);
+            if (pcm16) {
+                ToLittleEndian(samples.data(), used / sizeof(std::int16_t));
+                file->Write(samples.data(), used);
+            } else {
+                file->Write(encoded.data(), used);
+            }
         } catch (const FileInterrupted&) {
             return false;
         } catch (const FileError& e) {
@@ -142,23 +159,19 @@ WaveExportResult WriteWave(EngineState& state,
     // Runs of frames up to the next progress frame or the end of the chunk,
     // whichever comes first; the hook sees SampleCounter at its frame.
     state.SampleCounter = 0;
-    const std::size_t chunkFrames = kChunkFrames;
-    std::vector<std::int16_t> samples(format == WaveSampleFormat::Pcm16 ? 2 * chunkFrames : 0);
-    std::vector<double> sums(format == WaveSampleFormat::Pcm16 ? 0 : 2 * chunkFrames);
+    std::vector<double> sums(pcm16 ? 0 : 2 * kChunkFrames);
     for (std::int32_t n = 0; n < frames;) {
         const std::int32_t nextReport =
             (n + WaveProgressInterval - 1) / WaveProgressInterval * WaveProgressInterval;
-        const auto room = static_cast<std::int32_t>(chunkFrames - used / frameBytes);
+        const std::size_t usedFrames = used / frameBytes;
+        const auto room = static_cast<std::int32_t>(kChunkFrames - usedFrames);
         const std::int32_t run = std::min({frames - n, nextReport - n + 1, room});
         try {
-            if (format == WaveSampleFormat::Pcm16) {
-                MixFrames(state, samples.data(), run);
-                for (std::int32_t i = 0; i < 2 * run; ++i)
-                    PutU16(&chunk[used + 2 * static_cast<std::size_t>(i)],
-                           static_cast<std::uint16_t>(samples[i]));
+            if (pcm16) {
+                MixFrames(state, &samples[2 * usedFrames], run);
             } else {
                 MixSums(state, sums.data(), run);
-                EncodeSums(format, sums.data(), state.OscCount, run, &chunk[used]);
+                EncodeSums(format, sums.data(), state.OscCount, run, &encoded[used]);
             }
         } catch (const std::exception& e) {
             // A fault of the mixing ends the export like a write error.
@@ -174,7 +187,7 @@ WaveExportResult WriteWave(EngineState& state,
                 return WaveExportResult::Cancelled; // the temporary file goes with file
             ++state.SampleCounter;
         }
-        if (used == chunk.size() && !flush())
+        if (used == chunkBytes && !flush())
             return WaveExportResult::Cancelled;
     }
     if (!flush())

@@ -12,9 +12,16 @@
 #   sox -D -r 44100 -c N -n -b 16 -c 2 out.wav synth 60 sine A:B ... remix 1-N 1-N
 # (`A:B` is SoX's linear sweep; `-c N` is the synth's channel count, the file
 # has two), `synth 60 pinknoise` / `whitenoise` for two channels; FFmpeg the
-# one mono mix spread to both channels (`aevalsrc` for the sweeps, one `sine`
-# per tone into `amix` weighted to full scale for fixed tones) and two
-# `anoisesrc` joined for noise.
+# one mono mix spread to both channels and two `anoisesrc` joined for noise.
+# For the sweeps FFmpeg has only `aevalsrc`; fixed tones take its cheapest
+# form, one `sine` source per tone into `amix` weighted to full scale:
+#   ffmpeg -filter_complex 'sine=f=100:r=44100:d=60:samples_per_frame=16384[s0];...
+#          [s0]...[s24]amix=inputs=25:normalize=0:weights=...,pan=stereo|c0=c0|c1=c0'
+#          -c:a pcm_s16le out.wav
+# (`sine` makes frames of 1024 samples unless told otherwise; frames of 16384
+# cost FFmpeg about a third less here for the same bytes, more or less cost
+# more; `volume` after `amix` instead of the weights, or `-ac 2` instead of
+# `pan`, cost the same or more.)
 #
 # The runs are interleaved: each round runs every sound once with every tool,
 # the tools in turn in a different order, so that the load of a shared machine
@@ -22,15 +29,19 @@
 # and largest of the per-round ratios peer CPU time / orvane-cli CPU time
 # (above 1: orvane-cli is cheaper).
 #
-# The script also checks that the tone files orvane-cli writes are byte for
-# byte those of the straightforward export (orvane_reference_render:
-# MixChannel left, then right, two bytes at a time); the noise is seeded from
-# the clock, so its files cannot be compared (the engine tests compare noise).
+# The script also checks that the tone files orvane-cli writes, to a file and
+# to standard output, are byte for byte those of the straightforward export
+# (orvane_reference_render: MixChannel left, then right, two bytes at a time);
+# the noise is seeded from the clock, so its files cannot be compared (the
+# engine tests compare noise). Each round's line gives the load average
+# (/proc/loadavg) at its start: on a shared machine the ratios of a round under
+# heavy load are the least trustworthy.
 #
 #   bench/files/render_vs_sox.sh [BUILD_DIR [ROUNDS]]    (defaults: build, 7)
 #
-# Needs sox (Debian package sox) and perl; uses ffmpeg when present. Not run
-# by the tests.
+# Needs sox (Debian package sox), perl and cmp; uses ffmpeg (Debian package
+# ffmpeg) when present. These are tools of this benchmark only, not of the
+# program. Not run by the tests.
 set -euo pipefail
 export LC_ALL=C
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -136,7 +147,7 @@ command_of() {
             # `sine` plays at 1/8 of full scale: the weights restore it.
             local inputs="" weights="" n=0
             while read -r a _; do
-                graph+="sine=f=$a:r=$rate:d=$seconds[s$n];"
+                graph+="sine=f=$a:r=$rate:d=$seconds:samples_per_frame=16384[s$n];"
                 inputs+="[s$n]"
                 n=$((n + 1))
             done < <(tones "$sound")
@@ -184,11 +195,20 @@ for sound in sweeps fixed three; do
         echo "$sound: orvane-cli's file DIFFERS from the straightforward export" >&2
         exit 1
     }
+    "$cli" render "$work/$sound.orv" --rate "$rate" --duration "$seconds" -o - >"$work/stdout-$sound.wav"
+    cmp -s "$work/stdout-$sound.wav" "$work/ref-$sound.wav" || {
+        echo "$sound: orvane-cli's standard output DIFFERS from the straightforward export" >&2
+        exit 1
+    }
 done
-echo "tone files: identical to the straightforward export"
+echo "tone files (file and standard output): identical to the straightforward export"
 
 declare -A ratios
+loads=()
 for round in $(seq "$rounds"); do
+    read -r load1 load5 load15 _ </proc/loadavg
+    echo "round $round: load average $load1 $load5 $load15" >&2
+    loads+=("$load1")
     for sound in "${sounds[@]}"; do
         # Rotate the order of the tools from round to round.
         order=()
@@ -200,7 +220,7 @@ for round in $(seq "$rounds"); do
         for peer in "${peers[@]}"; do
             ratios[$sound,$peer]+=" $(awk -v p="${took[$peer]}" -v o="${took[orvane]}" 'BEGIN { printf "%.3f", p / o }')"
         done
-        echo "round $round $sound: ${order[*]} -> $(for t in "${tools[@]}"; do printf '%s %ss  ' "$t" "${took[$t]}"; done)" >&2
+        echo "round $round $sound (load $(cut -d' ' -f1 /proc/loadavg)): ${order[*]} -> $(for t in "${tools[@]}"; do printf '%s %ss  ' "$t" "${took[$t]}"; done)" >&2
     done
 done
 
@@ -212,6 +232,7 @@ summary() { # median min max of the numbers given
 
 echo
 echo "$seconds s, $rate Hz, 16-bit stereo; $rounds interleaved rounds; CPU time (user + system)"
+echo "load average (1 min) at the start of each round: ${loads[*]} on $(nproc) processors"
 echo "ratio = peer / orvane-cli, median (least-largest); above 1: orvane-cli is cheaper"
 printf '%-20s' "sound"
 for peer in "${peers[@]}"; do printf ' %-20s' "$peer"; done

@@ -162,6 +162,40 @@ TEST(MixFrames, MatchesThePlainEvaluationWithNoise) {
     EXPECT_GT(frames, 120 * 2000); // most banks ran their frames
 }
 
+TEST(MixFrames, MatchesThePlainEvaluationForSmallSteadyBanks) {
+    // One or two fixed tones (phases found in runs of one float step) and a
+    // single pink record on both channels (its two evaluations a frame without
+    // the general loop): frequencies from 0 to beyond the rate and below 0,
+    // any start phase, over runs that cross many powers of two and wraps.
+    BankMaker maker(4242);
+    long long frames = 0;
+    for (int bank = 0; bank < 120; ++bank) {
+        EngineState s = maker.Make(9000 + bank, false);
+        s.OscCount = bank % 3 == 2 ? 1 : 1 + bank % 2;
+        for (int k = 0; k < s.OscCount; ++k) {
+            TOscillator& o = s.OscBank[k];
+            o.ModeIndependent = true;
+            o.ModeAdd = o.ModeMultiply = false;
+            o.LogSweep = false;
+            o.FreqFinal = o.FreqInit = static_cast<float>(
+                maker.Chance(0.2) ? maker.Pick({0, 1, 50, 1000, 22050}) : maker.Real(-100, 30000));
+        }
+        if (bank % 3 == 2) {
+            s.OscBank[0].WaveIndex = 4;
+            s.OscBank[0].LeftOn = s.OscBank[0].RightOn = true;
+        }
+        try {
+            PrepareRun(s, maker.Duration());
+        } catch (const MathError&) {
+            continue;
+        }
+        frames += CompareRuns(s, RandomRuns(maker, 4000), "bank " + std::to_string(bank));
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(frames, 100 * 3000);
+}
+
 TEST(MixFrames, FollowsChangesBetweenRuns) {
     // Settings read at every sample may change between two calls: the count of
     // live records, a channel switch, a waveform (also to noise and back).
