@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace orvane {
 
@@ -23,17 +24,27 @@ const QColor& ChannelColour(int channel) {
     return channel == 0 ? kLeft : kRight;
 }
 
-// Rectangles filled without an outline go straight to the painter's span
-// filler, far cheaper per rectangle than a line or a fillRect call each.
-void FillBars(QPainter& p, const QList<QRect>& bars, const QColor& colour) {
-    p.save();
-    p.setPen(Qt::NoPen);
-    p.setBrush(colour);
-    p.drawRects(bars);
-    p.restore();
+} // namespace
+
+void TracePicture::Begin(const QImage& background) {
+    if (image_.size() != background.size() || image_.format() != background.format())
+        image_ = QImage(background.size(), background.format());
+    std::memcpy(image_.bits(), background.constBits(),
+                static_cast<std::size_t>(background.sizeInBytes()));
 }
 
-} // namespace
+void TracePicture::Bar(int x, int from, int to, QRgb colour) {
+    if (x < 0 || x >= image_.width())
+        return;
+    const int top = std::max(std::min(from, to), 0);
+    const int bottom = std::min(std::max(from, to), image_.height() - 1);
+    if (top > bottom)
+        return;
+    const auto stride = static_cast<std::ptrdiff_t>(image_.bytesPerLine() / sizeof(QRgb));
+    QRgb* pixel = reinterpret_cast<QRgb*>(image_.scanLine(top)) + x;
+    for (int y = top; y <= bottom; ++y, pixel += stride)
+        *pixel = colour;
+}
 
 LevelMetersWidget::LevelMetersWidget(const SignalViewModel& model, QWidget* parent)
     : QWidget(parent), model_(model) {
@@ -51,7 +62,7 @@ void LevelMetersWidget::paintEvent(QPaintEvent*) {
         return top + static_cast<int>(f * (bottom - top));
     };
     const int barWidth = 22;
-    p.drawPixmap(0, 0, background_.For(size(), 0, [&](QPainter& b) {
+    p.drawImage(0, 0, background_.For(size(), 0, [&](QPainter& b) {
         b.fillRect(rect(), kBackground);
         for (int db = 0; db >= kFloorDbfs; db -= 10) {
             b.setPen(kGrid);
@@ -85,36 +96,38 @@ ScopeWidget::ScopeWidget(const SignalViewModel& model, QWidget* parent)
 
 void ScopeWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    p.drawPixmap(0, 0, background_.For(size(), 0, [&](QPainter& b) {
+    const QImage& background = background_.For(size(), 0, [&](QPainter& b) {
         b.fillRect(rect(), kBackground);
         b.setPen(kGrid);
         for (int i = 1; i < 10; ++i)
             b.drawLine(width() * i / 10, 0, width() * i / 10, height());
         for (int i = 1; i < 4; ++i)
             b.drawLine(0, height() * i / 4, width(), height() * i / 4);
-    }));
+    });
     const double half = (height() - 1) / 2.0;
-    for (int c = SignalViewModel::kChannels - 1; c >= 0; --c) {
-        const std::vector<float>& samples = model_.Scope(c);
-        const auto count = static_cast<int>(samples.size());
-        if (count < 2)
-            continue;
-        const auto yOf = [&](float sample) { return static_cast<int>(half - sample * half); };
-        if (count <= width()) {
+    const auto yOf = [&](float sample) { return static_cast<int>(half - sample * half); };
+    // Both channels hold as many samples: the time base's.
+    const auto count = static_cast<int>(model_.Scope(0).size());
+    if (count <= width()) {
+        p.drawImage(0, 0, background);
+        for (int c = SignalViewModel::kChannels - 1; c >= 0 && count >= 2; --c) {
+            const std::vector<float>& samples = model_.Scope(c);
             p.setPen(QPen(ChannelColour(c), 0));
             line_.clear();
             for (int i = 0; i < count; ++i)
                 line_ << QPoint(i * (width() - 1) / (count - 1), yOf(samples[i]));
             p.drawPolyline(line_);
-            continue;
         }
-        // Where samples are denser than pixels, each column is one vertical
-        // bar, one pixel wide, over the lowest and highest of its samples,
-        // stretched to meet the bar before it: the picture of the polyline
-        // through all of them. A line costs the painter far more to set up
-        // than a bar to fill, and the bar draws each pixel once.
-        bars_.clear();
-        const int columns = width();
+        return;
+    }
+    // Where samples are denser than pixels, each column is one bar over the
+    // lowest and highest of its samples, stretched to meet the bar before it:
+    // the picture of the polyline through all of them, each pixel drawn once.
+    picture_.Begin(background);
+    const int columns = width();
+    for (int c = SignalViewModel::kChannels - 1; c >= 0; --c) {
+        const std::vector<float>& samples = model_.Scope(c);
+        const QRgb colour = ChannelColour(c).rgb();
         int lastTop = 0;
         int lastBottom = -1;
         for (int x = 0; x < columns; ++x) {
@@ -128,12 +141,12 @@ void ScopeWidget::paintEvent(QPaintEvent*) {
                 top = std::min(top, lastBottom);
                 bottom = std::max(bottom, lastTop);
             }
-            bars_.emplace_back(x, top, 1, bottom - top + 1);
+            picture_.Bar(x, top, bottom, colour);
             lastTop = top;
             lastBottom = bottom;
         }
-        FillBars(p, bars_, ChannelColour(c));
     }
+    p.drawImage(0, 0, picture_.Image());
 }
 
 SpectrumWidget::SpectrumWidget(const SignalViewModel& model, QWidget* parent)
@@ -174,7 +187,7 @@ void SpectrumWidget::paintEvent(QPaintEvent*) {
     const auto yOf = [&](double dbfs) {
         return static_cast<int>(std::clamp(dbfs / kFloorDbfs, 0.0, 1.0) * (height() - 1));
     };
-    p.drawPixmap(0, 0, background_.For(size(), model_.Rate(), [&](QPainter& b) {
+    picture_.Begin(background_.For(size(), model_.Rate(), [&](QPainter& b) {
         b.fillRect(rect(), kBackground);
         for (int db = 0; db >= kFloorDbfs; db -= 20) {
             b.setPen(kGrid);
@@ -209,30 +222,25 @@ void SpectrumWidget::paintEvent(QPaintEvent*) {
         columnsFor_ = model_.Rate();
         columnBinCount_ = bins;
     }
-    // Each column is a bar, one pixel wide, from the level of the column
-    // before to its own: the trace as a line would draw it, for a fraction of
-    // a line's cost to the painter.
+    // Each column is a bar from the level of the column before to its own:
+    // the trace as a line would draw it.
     const auto trace = [&](const std::vector<float>& levels, const QColor& colour) {
-        bars_.clear();
         int last = -1;
         for (std::size_t x = 0; x < columns; ++x) {
             const auto from = levels.begin() + static_cast<std::ptrdiff_t>(columnBins_[x]);
             const auto to = levels.begin() + static_cast<std::ptrdiff_t>(columnBins_[x + 1]);
             const int y = yOf(*std::max_element(from, std::max(from, to) + 1));
-            const int top = last < 0 ? y : std::min(y, last);
-            const int bottom = last < 0 ? y : std::max(y, last);
-            bars_.emplace_back(static_cast<int>(x), top, 1, bottom - top + 1);
+            picture_.Bar(static_cast<int>(x), last < 0 ? y : last, y, colour.rgb());
             last = y;
         }
-        FillBars(p, bars_, colour);
     };
     if (model_.SpectrumHold()) {
         for (int c = 0; c < SignalViewModel::kChannels; ++c)
             trace(model_.SpectrumPeaks(c), kHold);
     }
-    for (int c = SignalViewModel::kChannels - 1; c >= 0; --c) {
+    for (int c = SignalViewModel::kChannels - 1; c >= 0; --c)
         trace(model_.Spectrum(c), ChannelColour(c));
-    }
+    p.drawImage(0, 0, picture_.Image());
     if (cursorHz_ > 0.0) {
         p.setPen(QPen(Qt::white, 1, Qt::DashLine));
         const int x = XOf(cursorHz_);

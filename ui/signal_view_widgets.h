@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QList>
+#include <QImage>
 #include <QPainter>
-#include <QPixmap>
 #include <QPolygon>
-#include <QRect>
 #include <QWidget>
 #include <vector>
 
@@ -21,19 +19,36 @@ class SignalViewModel;
 // value it depends on (the rate of a frequency axis) changes.
 class PictureBackground {
 public:
-    template <class Draw> const QPixmap& For(QSize size, int key, Draw draw) {
-        if (pixmap_.size() != size || key_ != key) {
-            pixmap_ = QPixmap(size);
+    template <class Draw> const QImage& For(QSize size, int key, Draw draw) {
+        if (image_.size() != size || key_ != key) {
+            image_ = QImage(size, QImage::Format_RGB32);
             key_ = key;
-            QPainter painter(&pixmap_);
+            QPainter painter(&image_);
             draw(painter);
         }
-        return pixmap_;
+        return image_;
     }
 
 private:
-    QPixmap pixmap_;
+    QImage image_;
     int key_ = 0;
+};
+
+// A background with traces over it, each trace one vertical bar a column,
+// written straight into the picture's pixels. Through the painter, a bar one
+// pixel wide costs a fill call for each of its rows: that was most of what
+// the view cost, for traces of dense sound.
+class TracePicture {
+public:
+    // A new picture: the background's pixels.
+    void Begin(const QImage& background);
+    // Column x from row `from` to row `to`, both included, in either order;
+    // what lies outside the picture is left out.
+    void Bar(int x, int from, int to, QRgb colour);
+    const QImage& Image() const { return image_; }
+
+private:
+    QImage image_;
 };
 
 // Two vertical meters (left, right) from -60 dBFS to 0 dBFS: the RMS level as
@@ -63,8 +78,8 @@ protected:
 private:
     const SignalViewModel& model_;
     QPolygon line_;
-    QList<QRect> bars_; // one bar per column of a trace
     PictureBackground background_;
+    TracePicture picture_;
 };
 
 // The spectrum on a logarithmic frequency axis from 10 Hz to half the rate
@@ -96,7 +111,7 @@ private:
     const SignalViewModel& model_;
     double cursorHz_ = 0.0;
     PictureBackground background_;
-    QList<QRect> bars_;                   // one bar per column of a trace
+    TracePicture picture_;
     std::vector<std::size_t> columnBins_; // the first bin of every column, and one past the last
     int columnsFor_ = 0;                  // the rate they were found for
     std::size_t columnBinCount_ = 0;
