@@ -139,6 +139,9 @@ struct StreamRun {
     DeviceStats stats;
     std::size_t doneAtStats = 0;
     Usage process;
+    // The threads of this process when the stop was asked for: the stream's
+    // own threads end with it.
+    ThreadUsages threadsAtStop;
     std::vector<Clock::time_point> doneTimes;
     std::vector<std::uint8_t> filled;
     std::string error;
