@@ -1,7 +1,8 @@
 // The sound-server stream's side of its clock: the server's time as the
-// played position, the timer that wakes the loop at the clock's next moment,
-// the server's answers, and the buffers' return. All of it runs with the
-// loop's lock held.
+// played position, the server's requests for data (which take the held
+// buffers and return the ones its sink has taken over), the timer that wakes
+// the loop at the clock's next moment, the server's answers, and the
+// buffers' return. All of it runs with the loop's lock held.
 #include "platform/pulse_stream.h"
 #include "platform/wave_header_state.h"
 
@@ -66,21 +67,97 @@ void PulseWaveOut::Stream::RanDry() {
     ++underruns_;
     const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
     clock_.RanDry(Now() + std::chrono::microseconds(timing ? timing->sink_usec : 0));
+    if (open_ && failure_ == 0) {
+        if (WaveResult r = SendHeld()) {
+            Fail(r);
+            return;
+        }
+    }
     if (open_ && !clock_.Paused() && failure_ == 0 && count_ > 0) {
         ArmTimer();
     }
 }
 
-// Wakes the loop at the clock's next moment, and at least every check
-// interval to ask the server.
+// Hands a buffer's bytes to the server; the library copies them into memory
+// shared with it, and the loop's thread sends them.
+WaveResult PulseWaveOut::Stream::Send(const Entry& e) {
+    if (e.bytes > 0 &&
+        pa_stream_write(stream_, e.header->data, e.bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+        return connection_->LastError();
+    }
+    clock_.Wrote(e.bytes / format_.blockAlign);
+    return wave_result::Ok;
+}
+
+// Whether a buffer of `bytes` can wait for the server's next request rather
+// than wake the loop's thread now. The server asks for data each time it has
+// played about a buffer (the request size is the largest buffer), so what it
+// holds must last that long with the refill slack to spare.
+bool PulseWaveOut::Stream::SendLater(std::uint32_t bytes) {
+    Played();
+    const std::uint64_t request = std::max(maxBuffer_, bytes) / format_.blockAlign;
+    const ClockTime wait = std::chrono::microseconds(request * 1'000'000u / format_.samplesPerSec) +
+                           std::chrono::milliseconds(kRefillSlackMs);
+    return clock_.Ahead() >= wait;
+}
+
+// The held buffers, oldest first.
+WaveResult PulseWaveOut::Stream::SendHeld() {
+    for (; held_ > 0; --held_) {
+        if (WaveResult r = Send(queue_[(head_ + count_ - held_) % kMaxQueued])) {
+            return r;
+        }
+    }
+    return wave_result::Ok;
+}
+
+// The server asks for data when its sink has taken frames over from the
+// stream: what has played and what the sink holds now.
+void PulseWaveOut::Stream::NoteTaken() {
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    const pa_usec_t sink = timing ? timing->sink_usec : 0;
+    clock_.Took(Played() + sink * format_.samplesPerSec / 1'000'000u);
+}
+
+// On the loop's thread, which the request woke anyway: the held buffers go
+// to the server, and the buffers its sink has taken over come back while a
+// later one is queued, so that the timer needs no wake of its own for them.
+void PulseWaveOut::Stream::Requested() {
+    KnowLoopThread();
+    if (!open_ || failure_ != 0) {
+        return;
+    }
+    if (WaveResult r = SendHeld()) {
+        Fail(r);
+        return;
+    }
+    // The next request comes when about another buffer has played.
+    const pa_usec_t nextRequest = std::uint64_t{maxBuffer_} * 1'000'000u / format_.avgBytesPerSec;
+    if (clock_.Paused() || count_ == 0 || !ServerAnswers(nextRequest)) {
+        return;
+    }
+    NoteTaken();
+    ReturnPlayed();
+    ArmTimer();
+}
+
+// When the server is asked next for the played position, or, with a
+// question open, when it has not answered in time.
+ClockTime PulseWaveOut::Stream::NextCheck() const {
+    const pa_usec_t wait = timingAsked_ ? static_cast<pa_usec_t>(patience_.count()) * kUsecPerMs
+                                        : TimingCheckInterval();
+    return std::chrono::microseconds(timingAskedAt_ + wait);
+}
+
+// Wakes the loop at the clock's next moment, and when the server is to be
+// asked (ServerAnswers), which the requests for data mostly do first.
 void PulseWaveOut::Stream::ArmTimer() {
     if (clock_.Paused() || failure_ != 0 || count_ == 0 || !timer_) {
         DisarmTimer();
         return;
     }
     Played();
-    const ClockTime now = Now();
-    const ClockTime check = now + std::chrono::microseconds(TimingCheckInterval());
+    const ClockTime check = std::max(NextCheck(), Now());
     armedAt_ = std::min(clock_.WakeAt(Head()).value_or(check), check);
     const auto usec = std::chrono::ceil<std::chrono::microseconds>(armedAt_).count();
     pa_context_rttime_restart(connection_->Context(), timer_, static_cast<pa_usec_t>(usec));
@@ -95,15 +172,17 @@ void PulseWaveOut::Stream::DisarmTimer() {
 }
 
 // Asks the server for the played position now and then, and gives the
-// stream up when it does not answer in time.
-bool PulseWaveOut::Stream::ServerAnswers() {
+// stream up when it does not answer in time. A question due within `lead`
+// is asked now: the server's requests for data ask it a little early, so
+// that the timer needs no wake of its own for it.
+bool PulseWaveOut::Stream::ServerAnswers(pa_usec_t lead) {
     const pa_usec_t now = pa_rtclock_now();
     const pa_usec_t patience = static_cast<pa_usec_t>(patience_.count()) * kUsecPerMs;
     if (timingAsked_ && now - timingAskedAt_ > patience) {
         Fail(kServerNoAnswer);
         return false;
     }
-    if (!timingAsked_ && now - timingAskedAt_ >= TimingCheckInterval()) {
+    if (!timingAsked_ && now + lead - timingAskedAt_ >= TimingCheckInterval()) {
         RequestTiming();
     }
     return true;
@@ -135,16 +214,26 @@ void PulseWaveOut::Stream::RequestTiming() {
     }
 }
 
-// On the loop's thread.
-void PulseWaveOut::Stream::Tick() {
-    timerArmed_ = false;
-    ++timerWakeups_;
+void PulseWaveOut::Stream::KnowLoopThread() {
     if (!loopThreadKnown_) {
         loopThread_ = pthread_self();
         loopThreadId_ = static_cast<long>(::syscall(SYS_gettid));
         loopThreadKnown_ = true;
     }
+}
+
+// On the loop's thread.
+void PulseWaveOut::Stream::Tick() {
+    timerArmed_ = false;
+    ++timerWakeups_;
+    KnowLoopThread();
     if (clock_.Paused() || failure_ != 0 || !ServerAnswers()) {
+        return;
+    }
+    // Awake anyway: whatever is held goes now rather than at a request that
+    // may be late.
+    if (WaveResult r = SendHeld()) {
+        Fail(r);
         return;
     }
     ReturnPlayed();
@@ -164,6 +253,7 @@ void PulseWaveOut::Stream::ReturnPlayed() {
 }
 
 void PulseWaveOut::Stream::ReturnAll() {
+    held_ = 0; // they never reach the server
     while (count_ > 0) {
         Notify(WaveMessage::Done, Pop());
     }
