@@ -138,7 +138,9 @@ std::optional<ClockTime> StreamClock::WakeAt(const std::optional<QueueHead>& hea
         const std::uint64_t earliest = ReturnDueAt(head->endFrame, EarlyFrames(), true);
         const std::uint64_t due = played_ < earliest ? earliest : DueAt(*head);
         ClockTime dueAt = observedAt_ + FramesTime(due > played_ ? due - played_ : 0) + kWakeMargin;
-        if (head->laterQueued) {
+        // Not where the ring is short: a late wake would eat into the
+        // store that keeps its refills in time.
+        if (head->laterQueued && EarlyFrames() == 0) {
             dueAt += takeGrace_;
         }
         // After a run-dry the device's report may stop short of what it

@@ -54,7 +54,9 @@ public:
     // the stream anyway, and a head with a later buffer behind it comes back
     // then (HeadDue). The wake for such a head is only the fallback for a
     // report that does not come: it waits `grace` longer than the head's
-    // due moment, so that it does not come just before the report.
+    // due moment, so that it does not come just before the report; except
+    // where buffers come back early (EarlyFrames), which a late wake would
+    // eat into.
     void ExpectTakes(ClockTime grace) { takeGrace_ = grace; }
     // How long the written frames not yet played last.
     ClockTime Ahead() const { return FramesTime(written_ - played_); }
