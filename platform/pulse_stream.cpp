@@ -310,6 +310,8 @@ WaveResult PulseWaveOut::Stream::Stats(StreamStats& stats) {
     }
     stats.underruns = underruns_;
     stats.timerWakeups = timerWakeups_;
+    stats.requests = requests_;
+    stats.timingAnswers = timingAnswers_;
     if (const pa_buffer_attr* attr = pa_stream_get_buffer_attr(stream_)) {
         stats.targetBytes = attr->tlength;
         stats.requestBytes = attr->minreq;
@@ -435,6 +437,7 @@ void PulseWaveOut::Stream::OnTimer(pa_mainloop_api*, pa_time_event*, const struc
 void PulseWaveOut::Stream::OnTiming(pa_stream*, int, void* self) {
     auto* s = static_cast<Stream*>(self);
     s->timingAsked_ = false;
+    ++s->timingAnswers_;
     if (s->open_ && !s->clock_.Paused() && s->failure_ == 0 && s->count_ > 0) {
         // A fresher position may move the moment the next buffer is due.
         s->ArmTimer();

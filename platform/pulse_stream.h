@@ -67,7 +67,7 @@ private:
     void RanDry();
     void ArmTimer();
     void DisarmTimer();
-    bool ServerAnswers(pa_usec_t lead = 0);
+    bool ServerAnswers();
     bool Standing() const;
     pa_usec_t TimingCheckInterval() const;
     ClockTime NextCheck() const;
@@ -122,6 +122,8 @@ private:
     pa_usec_t timingAskedAt_ = 0;
     std::uint64_t underruns_ = 0;
     std::uint64_t timerWakeups_ = 0;
+    std::uint64_t requests_ = 0;
+    std::uint64_t timingAnswers_ = 0;
     bool loopThreadKnown_ = false;
     pthread_t loopThread_{};
     long loopThreadId_ = 0;

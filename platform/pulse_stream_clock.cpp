@@ -112,10 +112,11 @@ WaveResult PulseWaveOut::Stream::SendHeld() {
 }
 
 // The server asks for data when its sink has taken frames over from the
-// stream: what has played and what the sink holds now.
+// stream, filling itself up: what has played and what the sink holds when
+// full (what it held at the last position check may have been anything).
 void PulseWaveOut::Stream::NoteTaken() {
     const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
-    const pa_usec_t sink = timing ? timing->sink_usec : 0;
+    const pa_usec_t sink = timing ? timing->configured_sink_usec : 0;
     clock_.Took(Played() + sink * format_.samplesPerSec / 1'000'000u);
 }
 
@@ -123,6 +124,7 @@ void PulseWaveOut::Stream::NoteTaken() {
 // to the server, and the buffers its sink has taken over come back while a
 // later one is queued, so that the timer needs no wake of its own for them.
 void PulseWaveOut::Stream::Requested() {
+    ++requests_;
     KnowLoopThread();
     if (!open_ || failure_ != 0) {
         return;
@@ -131,9 +133,7 @@ void PulseWaveOut::Stream::Requested() {
         Fail(r);
         return;
     }
-    // The next request comes when about another buffer has played.
-    const pa_usec_t nextRequest = std::uint64_t{maxBuffer_} * 1'000'000u / format_.avgBytesPerSec;
-    if (clock_.Paused() || count_ == 0 || !ServerAnswers(nextRequest)) {
+    if (clock_.Paused() || count_ == 0 || !ServerAnswers()) {
         return;
     }
     NoteTaken();
@@ -141,12 +141,18 @@ void PulseWaveOut::Stream::Requested() {
     ArmTimer();
 }
 
-// When the server is asked next for the played position, or, with a
-// question open, when it has not answered in time.
+// When the timer is to ask the server for the played position, or, with a
+// question open, to find that it has not answered in time. While the stream
+// plays, the server's requests for data ask it (ServerAnswers) at the first
+// of them after the interval, so the timer waits one request longer.
 ClockTime PulseWaveOut::Stream::NextCheck() const {
-    const pa_usec_t wait = timingAsked_ ? static_cast<pa_usec_t>(patience_.count()) * kUsecPerMs
-                                        : TimingCheckInterval();
-    return std::chrono::microseconds(timingAskedAt_ + wait);
+    if (timingAsked_) {
+        return std::chrono::microseconds(timingAskedAt_ +
+                                         static_cast<pa_usec_t>(patience_.count()) * kUsecPerMs);
+    }
+    const pa_usec_t request =
+        Standing() ? 0 : std::uint64_t{maxBuffer_} * 1'000'000u / format_.avgBytesPerSec;
+    return std::chrono::microseconds(timingAskedAt_ + TimingCheckInterval() + request);
 }
 
 // Wakes the loop at the clock's next moment, and when the server is to be
@@ -172,17 +178,15 @@ void PulseWaveOut::Stream::DisarmTimer() {
 }
 
 // Asks the server for the played position now and then, and gives the
-// stream up when it does not answer in time. A question due within `lead`
-// is asked now: the server's requests for data ask it a little early, so
-// that the timer needs no wake of its own for it.
-bool PulseWaveOut::Stream::ServerAnswers(pa_usec_t lead) {
+// stream up when it does not answer in time.
+bool PulseWaveOut::Stream::ServerAnswers() {
     const pa_usec_t now = pa_rtclock_now();
     const pa_usec_t patience = static_cast<pa_usec_t>(patience_.count()) * kUsecPerMs;
     if (timingAsked_ && now - timingAskedAt_ > patience) {
         Fail(kServerNoAnswer);
         return false;
     }
-    if (!timingAsked_ && now + lead - timingAskedAt_ >= TimingCheckInterval()) {
+    if (!timingAsked_ && now - timingAskedAt_ >= TimingCheckInterval()) {
         RequestTiming();
     }
     return true;

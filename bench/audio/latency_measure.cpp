@@ -114,8 +114,14 @@ bool Measure(Backend backend, const Config& c, double seconds, double lateMs) {
                 100.0 * serverUsed.cpu / seconds, serverUsed.switches / seconds);
     if (run.doneAtStats > 0) {
         const double done = static_cast<double>(run.doneAtStats);
-        std::printf("  per returned buffer: %.1f us of device thread CPU, %.2f wakeups\n",
+        std::printf("  per returned buffer: %.1f us of device thread CPU, %.2f wakeups",
                     1e6 * stats.threadCpuSeconds / done, static_cast<double>(stats.wakeups) / done);
+        if (stats.requests > 0) {
+            std::printf(", %.2f requests for data and %.2f position answers from the server",
+                        static_cast<double>(stats.requests) / done,
+                        static_cast<double>(stats.timingAnswers) / done);
+        }
+        std::printf("\n");
     }
     std::printf("  underruns: %llu; %s\n", static_cast<unsigned long long>(stats.underruns),
                 stats.detail.c_str());
