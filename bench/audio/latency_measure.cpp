@@ -5,7 +5,8 @@
 // device thread per second of sound, underruns, and whether the sink received
 // exactly the frames that were filled. With --sox it compares the CPU time
 // of this process plus the server's with SoX `play` of the same mix into the
-// same server, in interleaved runs. Not a test: run it by hand.
+// same server, in interleaved runs, also thread by thread. Not a test: run it
+// by hand.
 //
 //   orvane_audio_latency [--seconds N] [--rate 22050|96000] [--late-ms M]
 //                        [--backend alsa|pulse] [--sox ROUNDS]
