@@ -74,7 +74,7 @@ private:
     void RequestTiming();
     void KnowLoopThread();
     void Tick();
-    void ReturnPlayed();
+    void ReturnPlayed(bool armFirst = false);
     void ReturnAll();
     WaveHeader* Pop();
     void Fail(WaveResult reason);

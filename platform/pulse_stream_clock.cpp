@@ -137,8 +137,7 @@ void PulseWaveOut::Stream::Requested() {
         return;
     }
     NoteTaken();
-    ReturnPlayed();
-    ArmTimer();
+    ReturnPlayed(true);
 }
 
 // When the timer is to ask the server for the played position, or, with a
@@ -249,10 +248,21 @@ void PulseWaveOut::Stream::Tick() {
     ArmTimer();
 }
 
-void PulseWaveOut::Stream::ReturnPlayed() {
+// With `armFirst`, the timer is armed for the next head before the client
+// hears of the returned ones: it refills at once and takes the loop's lock,
+// which it then finds free sooner.
+void PulseWaveOut::Stream::ReturnPlayed(bool armFirst) {
     Played();
+    std::array<WaveHeader*, kMaxQueued> returned{};
+    int n = 0;
     while (count_ > 0 && clock_.HeadDue(*Head())) {
-        Notify(WaveMessage::Done, Pop());
+        returned[n++] = Pop();
+    }
+    if (armFirst) {
+        ArmTimer();
+    }
+    for (int i = 0; i < n; ++i) {
+        Notify(WaveMessage::Done, returned[i]);
     }
 }
 
