@@ -118,7 +118,8 @@ bool StreamClock::HeadDue(const QueueHead& head) const {
     if (head.endFrame > written_) {
         return false;
     }
-    return DueAt(head) <= played_ || (head.laterQueued && head.endFrame <= taken_);
+    const bool taken = earlyAllowed_ && head.laterQueued && head.endFrame <= taken_;
+    return taken || DueAt(head) <= played_;
 }
 
 ClockTime StreamClock::FramesTime(std::uint64_t frames) const {

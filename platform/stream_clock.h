@@ -95,8 +95,8 @@ public:
     // it has been heard, so that closing the device then cuts nothing off.
     std::uint64_t DueAt(const QueueHead& head) const;
     // Whether the head may come back now (it must have been written whole):
-    // at its DueAt, or, while a later buffer is queued, once the device has
-    // taken all of it over.
+    // at its DueAt, or, while a later buffer is queued and early returns are
+    // allowed, once the device has taken all of it over.
     bool HeadDue(const QueueHead& head) const;
 
     // When to observe again: once the head should be due (ExpectTakes), or

@@ -221,6 +221,7 @@ const Scenario kScenarios[] = {
          At(0, Act::Queue, 20),
          At(0, Act::Write, 40),
          At(0, Act::Report, 0).Returned(0).WakeUs(20'200),
+         At(5, Act::Take, 40).Returned(0),
          At(20, Act::Report, 20).Returned(1),
      }},
     {"BufferNotYetWrittenWholeStaysQueued",
