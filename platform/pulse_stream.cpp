@@ -28,9 +28,9 @@ pa_sample_format_t SampleFormat(const WaveFormat& format) {
     }
 }
 
-// A ring whose half plays at least this long leaves a refill that much time
-// with the sink holding the rest (BufferAttr).
-constexpr std::uint64_t kRefillSlackMs = 250;
+// How much later than due the timer returns a buffer that has a later one
+// behind it: the server's next request for data normally returns it first.
+constexpr ClockTime kTakeGrace = std::chrono::milliseconds(20);
 
 void Unref(pa_operation* op) {
     if (op) {
@@ -58,7 +58,9 @@ std::uint64_t ThreadContextSwitches(long tid) {
 PulseWaveOut::Stream::Stream(WaveOutHandle handle, std::string sink, const WaveFormat& format,
                              WaveNotifyTarget& target, std::chrono::milliseconds patience)
     : WaveOutStream(handle), sink_(std::move(sink)), format_(format), target_(target),
-      patience_(patience), clock_(format.samplesPerSec) {}
+      patience_(patience), clock_(format.samplesPerSec) {
+    clock_.ExpectTakes(kTakeGrace);
+}
 
 PulseWaveOut::Stream::~Stream() {
     Release();
@@ -89,6 +91,7 @@ WaveResult PulseWaveOut::Stream::Open() {
         }
         pa_stream_set_state_callback(stream_, OnStreamState, this);
         pa_stream_set_underflow_callback(stream_, OnUnderflow, this);
+        pa_stream_set_write_callback(stream_, OnWriteRequest, this);
         timer_ = pa_context_rttime_new(connection_->Context(), PA_USEC_INVALID, OnTimer, this);
         // The buffering follows what the client keeps queued (Write);
         // until then the server's own choice for a short target.
@@ -139,19 +142,24 @@ WaveResult PulseWaveOut::Stream::Write(WaveHeader& header) {
         return r;
     }
     const std::uint32_t bytes = header.bufferLength - header.bufferLength % format_.blockAlign;
-    // The library copies the bytes into memory shared with the server.
-    if (bytes > 0 &&
-        pa_stream_write(stream_, header.data, bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
-        return connection_->LastError();
+    const Entry e{&header, queuedFrames_ + bytes / format_.blockAlign, bytes};
+    const bool later = SendLater(bytes);
+    if (!later) {
+        if (WaveResult r = SendHeld()) {
+            return r;
+        }
+        if (WaveResult r = Send(e)) {
+            return r;
+        }
     }
     MarkQueued(header);
-    Entry& e = queue_[(head_ + count_) % kMaxQueued];
-    e.header = &header;
-    clock_.Wrote(bytes / format_.blockAlign);
-    e.endFrame = clock_.Written();
-    e.bytes = bytes;
+    queue_[(head_ + count_) % kMaxQueued] = e;
+    queuedFrames_ = e.endFrame;
     queuedBytes_ += bytes;
     ++count_;
+    if (later) {
+        ++held_;
+    }
     clock_.SetQueued(true, Now());
     if (queuedBytes_ > maxQueued_ || bytes > maxBuffer_) {
         maxQueued_ = std::max<std::uint32_t>(maxQueued_, queuedBytes_);
@@ -159,6 +167,14 @@ WaveResult PulseWaveOut::Stream::Write(WaveHeader& header) {
         clock_.SawQueued(maxQueued_ / format_.blockAlign);
         const pa_buffer_attr attr = BufferAttr();
         Unref(pa_stream_set_buffer_attr(stream_, &attr, nullptr, nullptr));
+    }
+    if (later) {
+        // The buffer waits for the server's request: the timer stays as it
+        // is, since a later buffer only ever moves the head's moment on.
+        if (!timerArmed_) {
+            ArmTimer();
+        }
+        return wave_result::Ok;
     }
     if (!timingAsked_ && Standing()) {
         RequestTiming(); // answered after the server has taken these frames
@@ -220,6 +236,7 @@ WaveResult PulseWaveOut::Stream::Reset() {
     }
     // The position starts again at 0 with the frames written next.
     clock_.Reset(Now());
+    queuedFrames_ = 0;
     DisarmTimer();
     ReturnAll();
     origin_ = TimeFrames();
@@ -293,6 +310,8 @@ WaveResult PulseWaveOut::Stream::Stats(StreamStats& stats) {
     }
     stats.underruns = underruns_;
     stats.timerWakeups = timerWakeups_;
+    stats.requests = requests_;
+    stats.timingAnswers = timingAnswers_;
     if (const pa_buffer_attr* attr = pa_stream_get_buffer_attr(stream_)) {
         stats.targetBytes = attr->tlength;
         stats.requestBytes = attr->minreq;
@@ -384,6 +403,7 @@ void PulseWaveOut::Stream::Release() {
         if (stream_) {
             pa_stream_set_state_callback(stream_, nullptr, nullptr);
             pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+            pa_stream_set_write_callback(stream_, nullptr, nullptr);
             pa_stream_disconnect(stream_);
             pa_stream_unref(stream_);
             stream_ = nullptr;
@@ -405,6 +425,10 @@ void PulseWaveOut::Stream::OnUnderflow(pa_stream*, void* self) {
     static_cast<Stream*>(self)->RanDry();
 }
 
+void PulseWaveOut::Stream::OnWriteRequest(pa_stream*, std::size_t, void* self) {
+    static_cast<Stream*>(self)->Requested();
+}
+
 void PulseWaveOut::Stream::OnTimer(pa_mainloop_api*, pa_time_event*, const struct timeval*,
                                    void* self) {
     static_cast<Stream*>(self)->Tick();
@@ -413,6 +437,7 @@ void PulseWaveOut::Stream::OnTimer(pa_mainloop_api*, pa_time_event*, const struc
 void PulseWaveOut::Stream::OnTiming(pa_stream*, int, void* self) {
     auto* s = static_cast<Stream*>(self);
     s->timingAsked_ = false;
+    ++s->timingAnswers_;
     if (s->open_ && !s->clock_.Paused() && s->failure_ == 0 && s->count_ > 0) {
         // A fresher position may move the moment the next buffer is due.
         s->ArmTimer();

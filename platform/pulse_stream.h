@@ -41,12 +41,22 @@ public:
     WaveResult Stats(StreamStats& stats);
 
 private:
+    // A ring whose half plays at least this long leaves a refill that much
+    // time with the sink holding the rest (BufferAttr); a buffer is held back
+    // only while the server holds this much besides (SendLater).
+    static constexpr std::uint64_t kRefillSlackMs = 250;
+
     struct Entry {
         WaveHeader* header = nullptr;
         std::uint64_t endFrame = 0; // stream position just past its last frame
-        std::uint64_t bytes = 0;    // handed to the server
+        std::uint64_t bytes = 0;    // handed to the server, or to be
     };
 
+    WaveResult Send(const Entry& e);
+    bool SendLater(std::uint32_t bytes);
+    WaveResult SendHeld();
+    void NoteTaken();
+    void Requested();
     std::uint64_t HeldBytes() const;
     pa_buffer_attr BufferAttr() const;
     void Notify(WaveMessage message, WaveHeader* header);
@@ -60,9 +70,11 @@ private:
     bool ServerAnswers();
     bool Standing() const;
     pa_usec_t TimingCheckInterval() const;
+    ClockTime NextCheck() const;
     void RequestTiming();
+    void KnowLoopThread();
     void Tick();
-    void ReturnPlayed();
+    void ReturnPlayed(bool armFirst = false);
     void ReturnAll();
     WaveHeader* Pop();
     void Fail(WaveResult reason);
@@ -72,6 +84,7 @@ private:
     // The loop's callbacks.
     static void OnStreamState(pa_stream* stream, void* self);
     static void OnUnderflow(pa_stream* stream, void* self);
+    static void OnWriteRequest(pa_stream* stream, std::size_t bytes, void* self);
     static void OnTimer(pa_mainloop_api* api, pa_time_event* event, const struct timeval* when,
                         void* self);
     static void OnTiming(pa_stream* stream, int success, void* self);
@@ -93,6 +106,11 @@ private:
     std::array<Entry, kMaxQueued> queue_{};
     int head_ = 0;
     int count_ = 0;
+    // The last `held_` of the queued buffers are kept here until the server
+    // asks for data: handing them over at once would wake the loop's thread
+    // for each.
+    int held_ = 0;
+    std::uint64_t queuedFrames_ = 0; // since the open (or reset), held ones too
     std::uint64_t queuedBytes_ = 0;
     std::uint32_t maxQueued_ = 0; // the most bytes the client had queued
     std::uint32_t maxBuffer_ = 0; // its largest buffer
@@ -104,6 +122,8 @@ private:
     pa_usec_t timingAskedAt_ = 0;
     std::uint64_t underruns_ = 0;
     std::uint64_t timerWakeups_ = 0;
+    std::uint64_t requests_ = 0;
+    std::uint64_t timingAnswers_ = 0;
     bool loopThreadKnown_ = false;
     pthread_t loopThread_{};
     long loopThreadId_ = 0;

@@ -1,7 +1,8 @@
 // The sound-server stream's side of its clock: the server's time as the
-// played position, the timer that wakes the loop at the clock's next moment,
-// the server's answers, and the buffers' return. All of it runs with the
-// loop's lock held.
+// played position, the server's requests for data (which take the held
+// buffers and return the ones its sink has taken over), the timer that wakes
+// the loop at the clock's next moment, the server's answers, and the
+// buffers' return. All of it runs with the loop's lock held.
 #include "platform/pulse_stream.h"
 #include "platform/wave_header_state.h"
 
@@ -66,21 +67,102 @@ void PulseWaveOut::Stream::RanDry() {
     ++underruns_;
     const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
     clock_.RanDry(Now() + std::chrono::microseconds(timing ? timing->sink_usec : 0));
+    if (open_ && failure_ == 0) {
+        if (WaveResult r = SendHeld()) {
+            Fail(r);
+            return;
+        }
+    }
     if (open_ && !clock_.Paused() && failure_ == 0 && count_ > 0) {
         ArmTimer();
     }
 }
 
-// Wakes the loop at the clock's next moment, and at least every check
-// interval to ask the server.
+// Hands a buffer's bytes to the server; the library copies them into memory
+// shared with it, and the loop's thread sends them.
+WaveResult PulseWaveOut::Stream::Send(const Entry& e) {
+    if (e.bytes > 0 &&
+        pa_stream_write(stream_, e.header->data, e.bytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) {
+        return connection_->LastError();
+    }
+    clock_.Wrote(e.bytes / format_.blockAlign);
+    return wave_result::Ok;
+}
+
+// Whether a buffer of `bytes` can wait for the server's next request rather
+// than wake the loop's thread now. The server asks for data each time it has
+// played about a buffer (the request size is the largest buffer), so what it
+// holds must last that long with the refill slack to spare.
+bool PulseWaveOut::Stream::SendLater(std::uint32_t bytes) {
+    Played();
+    const std::uint64_t request = std::max(maxBuffer_, bytes) / format_.blockAlign;
+    const ClockTime wait = std::chrono::microseconds(request * 1'000'000u / format_.samplesPerSec) +
+                           std::chrono::milliseconds(kRefillSlackMs);
+    return clock_.Ahead() >= wait;
+}
+
+// The held buffers, oldest first.
+WaveResult PulseWaveOut::Stream::SendHeld() {
+    for (; held_ > 0; --held_) {
+        if (WaveResult r = Send(queue_[(head_ + count_ - held_) % kMaxQueued])) {
+            return r;
+        }
+    }
+    return wave_result::Ok;
+}
+
+// The server asks for data when its sink has taken frames over from the
+// stream, filling itself up: what has played and what the sink holds when
+// full (what it held at the last position check may have been anything).
+void PulseWaveOut::Stream::NoteTaken() {
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream_);
+    const pa_usec_t sink = timing ? timing->configured_sink_usec : 0;
+    clock_.Took(Played() + sink * format_.samplesPerSec / 1'000'000u);
+}
+
+// On the loop's thread, which the request woke anyway: the held buffers go
+// to the server, and the buffers its sink has taken over come back while a
+// later one is queued, so that the timer needs no wake of its own for them.
+void PulseWaveOut::Stream::Requested() {
+    ++requests_;
+    KnowLoopThread();
+    if (!open_ || failure_ != 0) {
+        return;
+    }
+    if (WaveResult r = SendHeld()) {
+        Fail(r);
+        return;
+    }
+    if (clock_.Paused() || count_ == 0 || !ServerAnswers()) {
+        return;
+    }
+    NoteTaken();
+    ReturnPlayed(true);
+}
+
+// When the timer is to ask the server for the played position, or, with a
+// question open, to find that it has not answered in time. While the stream
+// plays, the server's requests for data ask it (ServerAnswers) at the first
+// of them after the interval, so the timer waits one request longer.
+ClockTime PulseWaveOut::Stream::NextCheck() const {
+    if (timingAsked_) {
+        return std::chrono::microseconds(timingAskedAt_ +
+                                         static_cast<pa_usec_t>(patience_.count()) * kUsecPerMs);
+    }
+    const pa_usec_t request =
+        Standing() ? 0 : std::uint64_t{maxBuffer_} * 1'000'000u / format_.avgBytesPerSec;
+    return std::chrono::microseconds(timingAskedAt_ + TimingCheckInterval() + request);
+}
+
+// Wakes the loop at the clock's next moment, and when the server is to be
+// asked (ServerAnswers), which the requests for data mostly do first.
 void PulseWaveOut::Stream::ArmTimer() {
     if (clock_.Paused() || failure_ != 0 || count_ == 0 || !timer_) {
         DisarmTimer();
         return;
     }
     Played();
-    const ClockTime now = Now();
-    const ClockTime check = now + std::chrono::microseconds(TimingCheckInterval());
+    const ClockTime check = std::max(NextCheck(), Now());
     armedAt_ = std::min(clock_.WakeAt(Head()).value_or(check), check);
     const auto usec = std::chrono::ceil<std::chrono::microseconds>(armedAt_).count();
     pa_context_rttime_restart(connection_->Context(), timer_, static_cast<pa_usec_t>(usec));
@@ -135,16 +217,26 @@ void PulseWaveOut::Stream::RequestTiming() {
     }
 }
 
-// On the loop's thread.
-void PulseWaveOut::Stream::Tick() {
-    timerArmed_ = false;
-    ++timerWakeups_;
+void PulseWaveOut::Stream::KnowLoopThread() {
     if (!loopThreadKnown_) {
         loopThread_ = pthread_self();
         loopThreadId_ = static_cast<long>(::syscall(SYS_gettid));
         loopThreadKnown_ = true;
     }
+}
+
+// On the loop's thread.
+void PulseWaveOut::Stream::Tick() {
+    timerArmed_ = false;
+    ++timerWakeups_;
+    KnowLoopThread();
     if (clock_.Paused() || failure_ != 0 || !ServerAnswers()) {
+        return;
+    }
+    // Awake anyway: whatever is held goes now rather than at a request that
+    // may be late.
+    if (WaveResult r = SendHeld()) {
+        Fail(r);
         return;
     }
     ReturnPlayed();
@@ -156,14 +248,26 @@ void PulseWaveOut::Stream::Tick() {
     ArmTimer();
 }
 
-void PulseWaveOut::Stream::ReturnPlayed() {
+// With `armFirst`, the timer is armed for the next head before the client
+// hears of the returned ones: it refills at once and takes the loop's lock,
+// which it then finds free sooner.
+void PulseWaveOut::Stream::ReturnPlayed(bool armFirst) {
     Played();
+    std::array<WaveHeader*, kMaxQueued> returned{};
+    int n = 0;
     while (count_ > 0 && clock_.HeadDue(*Head())) {
-        Notify(WaveMessage::Done, Pop());
+        returned[n++] = Pop();
+    }
+    if (armFirst) {
+        ArmTimer();
+    }
+    for (int i = 0; i < n; ++i) {
+        Notify(WaveMessage::Done, returned[i]);
     }
 }
 
 void PulseWaveOut::Stream::ReturnAll() {
+    held_ = 0; // they never reach the server
     while (count_ > 0) {
         Notify(WaveMessage::Done, Pop());
     }

@@ -33,6 +33,8 @@ public:
         double threadCpuSeconds = 0.0;     // CPU time of the stream's loop thread
         std::uint64_t contextSwitches = 0; // of the loop thread, voluntary and not
         std::uint64_t timerWakeups = 0;    // times the loop looked for played buffers
+        std::uint64_t requests = 0;        // times the server asked for data
+        std::uint64_t timingAnswers = 0;   // answers to the position checks
         std::uint32_t targetBytes = 0;     // the server's target fill of the stream
         std::uint32_t requestBytes = 0;    // the least it asks for at a time
         std::uint64_t sinkLatencyUs = 0;   // the latency its sink was set to

@@ -21,6 +21,10 @@ std::uint64_t StreamClock::EarlyFrames() const {
     return earlyAllowed_ ? EarlyReturnFrames(mostQueued_, rate_) : 0;
 }
 
+void StreamClock::Took(std::uint64_t frames) {
+    taken_ = std::max(taken_, std::min(frames, written_));
+}
+
 void StreamClock::SetQueued(bool queued, ClockTime now) {
     if (queued && !queued_) {
         stallSince_ = now;
@@ -85,6 +89,7 @@ void StreamClock::Resume(ClockTime now) {
 
 void StreamClock::DropForRewrite() {
     written_ = pausedPlayed_;
+    taken_ = pausedPlayed_;
     played_ = pausedPlayed_;
     rewriteFrom_ = pausedPlayed_;
     rewriteBound_ = false;
@@ -94,6 +99,7 @@ void StreamClock::DropForRewrite() {
 
 void StreamClock::Reset(ClockTime now) {
     written_ = 0;
+    taken_ = 0;
     played_ = 0;
     pausedPlayed_ = 0;
     paused_ = false;
@@ -109,7 +115,11 @@ std::uint64_t StreamClock::DueAt(const QueueHead& head) const {
 }
 
 bool StreamClock::HeadDue(const QueueHead& head) const {
-    return head.endFrame <= written_ && DueAt(head) <= played_;
+    if (head.endFrame > written_) {
+        return false;
+    }
+    const bool taken = earlyAllowed_ && head.laterQueued && head.endFrame <= taken_;
+    return taken || DueAt(head) <= played_;
 }
 
 ClockTime StreamClock::FramesTime(std::uint64_t frames) const {
@@ -129,6 +139,11 @@ std::optional<ClockTime> StreamClock::WakeAt(const std::optional<QueueHead>& hea
         const std::uint64_t earliest = ReturnDueAt(head->endFrame, EarlyFrames(), true);
         const std::uint64_t due = played_ < earliest ? earliest : DueAt(*head);
         ClockTime dueAt = observedAt_ + FramesTime(due > played_ ? due - played_ : 0) + kWakeMargin;
+        // Not where the ring is short: a late wake would eat into the
+        // store that keeps its refills in time.
+        if (head->laterQueued && EarlyFrames() == 0) {
+            dueAt += takeGrace_;
+        }
         // After a run-dry the device's report may stop short of what it
         // played: the moment the dry frames are heard counts too.
         if (dryValid_ && dryFrames_ >= due && played_ < due) {

@@ -44,6 +44,22 @@ public:
     // Frames handed to the device.
     void Wrote(std::uint64_t frames) { written_ += frames; }
     std::uint64_t Written() const { return written_; }
+    // The device has taken the frames written up to `frames` over into a
+    // store of its own, from which they play whatever the client does next
+    // (a sound server's sink, a driver's ring). Never more than written,
+    // never going back.
+    void Took(std::uint64_t frames);
+    std::uint64_t Taken() const { return taken_; }
+    // The device tells when it has taken frames over, at moments it wakes
+    // the stream anyway, and a head with a later buffer behind it comes back
+    // then (HeadDue). The wake for such a head is only the fallback for a
+    // report that does not come: it waits `grace` longer than the head's
+    // due moment, so that it does not come just before the report; except
+    // where buffers come back early (EarlyFrames), which a late wake would
+    // eat into.
+    void ExpectTakes(ClockTime grace) { takeGrace_ = grace; }
+    // How long the written frames not yet played last.
+    ClockTime Ahead() const { return FramesTime(written_ - played_); }
 
     // Whether the client has sound queued (buffers not yet returned). The
     // stall is measured from the moment sound became queued at the latest.
@@ -78,12 +94,14 @@ public:
     // buffer is queued may it come back early: the last one comes back when
     // it has been heard, so that closing the device then cuts nothing off.
     std::uint64_t DueAt(const QueueHead& head) const;
-    // Whether the head may come back now (it must have been written whole).
+    // Whether the head may come back now (it must have been written whole):
+    // at its DueAt, or, while a later buffer is queued and early returns are
+    // allowed, once the device has taken all of it over.
     bool HeadDue(const QueueHead& head) const;
 
-    // When to observe again: once the head should be due, or when the stall
-    // would be found, whichever comes first. Nothing while paused or with
-    // nothing queued.
+    // When to observe again: once the head should be due (ExpectTakes), or
+    // when the stall would be found, whichever comes first. Nothing while
+    // paused or with nothing queued.
     std::optional<ClockTime> WakeAt(const std::optional<QueueHead>& head) const;
 
     // The position has not moved for kStallLimit while sound is queued and
@@ -95,8 +113,10 @@ private:
 
     const std::uint32_t rate_;
     bool earlyAllowed_ = true;
+    ClockTime takeGrace_{0};
     std::uint64_t mostQueued_ = 0;
     std::uint64_t written_ = 0;
+    std::uint64_t taken_ = 0;
     std::uint64_t played_ = 0;
     ClockTime observedAt_{0}; // when played_ was last observed
     bool queued_ = false;

@@ -5,7 +5,8 @@
 // device thread per second of sound, underruns, and whether the sink received
 // exactly the frames that were filled. With --sox it compares the CPU time
 // of this process plus the server's with SoX `play` of the same mix into the
-// same server, in interleaved runs. Not a test: run it by hand.
+// same server, in interleaved runs, also thread by thread. Not a test: run it
+// by hand.
 //
 //   orvane_audio_latency [--seconds N] [--rate 22050|96000] [--late-ms M]
 //                        [--backend alsa|pulse] [--sox ROUNDS]
@@ -114,8 +115,14 @@ bool Measure(Backend backend, const Config& c, double seconds, double lateMs) {
                 100.0 * serverUsed.cpu / seconds, serverUsed.switches / seconds);
     if (run.doneAtStats > 0) {
         const double done = static_cast<double>(run.doneAtStats);
-        std::printf("  per returned buffer: %.1f us of device thread CPU, %.2f wakeups\n",
+        std::printf("  per returned buffer: %.1f us of device thread CPU, %.2f wakeups",
                     1e6 * stats.threadCpuSeconds / done, static_cast<double>(stats.wakeups) / done);
+        if (stats.requests > 0) {
+            std::printf(", %.2f requests for data and %.2f position answers from the server",
+                        static_cast<double>(stats.requests) / done,
+                        static_cast<double>(stats.timingAnswers) / done);
+        }
+        std::printf("\n");
     }
     std::printf("  underruns: %llu; %s\n", static_cast<unsigned long long>(stats.underruns),
                 stats.detail.c_str());

@@ -4,10 +4,13 @@
 #include "tests/audio/headless_sound_server.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 extern char** environ;
@@ -62,8 +65,10 @@ std::vector<std::string> SoxArguments(const Mix& m, double seconds) {
     return args;
 }
 
-// Runs SoX to the end; its CPU seconds and context switches, or a negative CPU.
-Usage RunSox(const std::vector<std::string>& args) {
+// Runs SoX to the end; its CPU seconds and context switches, or a negative
+// CPU. Its threads are read every 100 ms while it runs (a thread's last
+// moments before it ends are not seen).
+Usage RunSox(const std::vector<std::string>& args, ThreadUsages& threads) {
     std::vector<char*> argv;
     std::vector<std::string> copy = args;
     for (std::string& a : copy) {
@@ -76,7 +81,11 @@ Usage RunSox(const std::vector<std::string>& args) {
     }
     int status = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    threads.clear();
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
+        KeepLatest(threads, ThreadsOf(pid));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         return {-1, 0};
     }
@@ -121,9 +130,23 @@ bool CompareWithSox(Backend backend, const Mix& m, double seconds, int rounds) {
         // sound card: it runs for SoX as well and is left out of both.
         Usage serverBefore = OtherProcessUsage(server.Pid());
         Usage readerBefore = ThreadUsage(server.ReaderThread());
+        ThreadUsages ownThreadsBefore = ThreadsOf(0);
+        ThreadUsages serverThreadsBefore = ThreadsOf(server.Pid());
         const StreamRun run = RunStream(service, state, m.config, seconds, 0);
         const Usage orvaneReader = ThreadUsage(server.ReaderThread()) - readerBefore;
         const Usage orvaneServer = OtherProcessUsage(server.Pid()) - serverBefore;
+        ThreadUsages ownThreadsAfter = run.threadsAtStop;
+        KeepLatest(ownThreadsAfter, ThreadsOf(0));
+        ThreadUsages orvaneThreads = UsedBetween(ownThreadsBefore, ownThreadsAfter);
+        // This process's main thread is the GUI thread of the program.
+        if (orvaneThreads.count(getpid())) {
+            orvaneThreads[getpid()].name = "GUI";
+        }
+        if (orvaneThreads.count(server.ReaderThread())) {
+            orvaneThreads[server.ReaderThread()].name = "sink reader";
+        }
+        const ThreadUsages orvaneServerThreads =
+            UsedBetween(serverThreadsBefore, ThreadsOf(server.Pid()));
         if (!run.error.empty()) {
             std::printf("%s\n", run.error.c_str());
             return false;
@@ -133,9 +156,13 @@ bool CompareWithSox(Backend backend, const Mix& m, double seconds, int rounds) {
 
         serverBefore = OtherProcessUsage(server.Pid());
         readerBefore = ThreadUsage(server.ReaderThread());
-        const Usage sox = RunSox(SoxArguments(m, seconds));
+        serverThreadsBefore = ThreadsOf(server.Pid());
+        ThreadUsages soxThreads;
+        const Usage sox = RunSox(SoxArguments(m, seconds), soxThreads);
         const Usage soxReader = ThreadUsage(server.ReaderThread()) - readerBefore;
         const Usage soxServer = OtherProcessUsage(server.Pid()) - serverBefore;
+        const ThreadUsages soxServerThreads =
+            UsedBetween(serverThreadsBefore, ThreadsOf(server.Pid()));
         if (sox.cpu < 0) {
             std::printf("SoX play did not run (is sox installed?)\n");
             return false;
@@ -156,6 +183,13 @@ bool CompareWithSox(Backend backend, const Mix& m, double seconds, int rounds) {
                     "%.3f %% (%.0f switches/s) with SoX\n",
                     100 * orvaneReader.cpu / seconds, orvaneReader.switches / seconds,
                     100 * soxReader.cpu / seconds, soxReader.switches / seconds);
+        const double buffersPerSecond =
+            static_cast<double>(m.config.rate) * 4 / m.config.bufferBytes;
+        std::printf("    by thread (the stream's own until the stop):\n");
+        PrintThreads("Orvane", orvaneThreads, seconds, buffersPerSecond);
+        PrintThreads("server", orvaneServerThreads, seconds, buffersPerSecond);
+        PrintThreads("SoX   ", soxThreads, seconds, 0);
+        PrintThreads("server", soxServerThreads, seconds, 0);
         if (soxTotal > 0) {
             total.Add(orvaneTotal / soxTotal);
         }

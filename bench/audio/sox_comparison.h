@@ -2,7 +2,7 @@
 
 // The comparison with SoX `play`: the same mix played by this process and by
 // SoX into the same sound server, in interleaved rounds; CPU time and context
-// switches of each plus the server's.
+// switches of each plus the server's, in all and by thread.
 
 #include "bench/audio/stream_run.h"
 

@@ -67,6 +67,7 @@ StreamRun RunStream(StampingService& service, EngineState& state, const Config& 
     QTimer stopTimer;
     stopTimer.setSingleShot(true);
     QObject::connect(&stopTimer, &QTimer::timeout, [&] {
+        run.threadsAtStop = ThreadsOf(0);
         run.stats = service.Statistics(out.WaveHandle);
         run.doneAtStats = service.Stamps().size();
         if (run.doneAtStats > doneAtOneSecond && seconds > 1) {

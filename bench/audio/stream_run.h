@@ -37,6 +37,8 @@ struct DeviceStats {
     double threadCpuSeconds = 0;
     std::uint64_t wakeups = 0;         // ALSA: loop iterations; server: timer wake-ups
     std::uint64_t contextSwitches = 0; // server's service only
+    std::uint64_t requests = 0;        // server's service only: its requests for data
+    std::uint64_t timingAnswers = 0;   // and its answers to the position checks
     std::string detail;
 };
 
@@ -106,6 +108,8 @@ public:
             d.threadCpuSeconds = s.threadCpuSeconds;
             d.wakeups = s.timerWakeups;
             d.contextSwitches = s.contextSwitches;
+            d.requests = s.requests;
+            d.timingAnswers = s.timingAnswers;
             d.detail = "server's target fill " + std::to_string(s.targetBytes) +
                        " bytes, request size " + std::to_string(s.requestBytes) +
                        " bytes, sink latency " + std::to_string(s.sinkLatencyUs) + " us";
@@ -139,6 +143,9 @@ struct StreamRun {
     DeviceStats stats;
     std::size_t doneAtStats = 0;
     Usage process;
+    // The threads of this process when the stop was asked for: the stream's
+    // own threads end with it.
+    ThreadUsages threadsAtStop;
     std::vector<Clock::time_point> doneTimes;
     std::vector<std::uint8_t> filled;
     std::string error;

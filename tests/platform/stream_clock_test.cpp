@@ -29,6 +29,7 @@ enum class Act {
     Resume,
     Drop,  // the paused device dropped what it held (pause without a pause)
     Reset, // every buffer comes back, all goes back to 0
+    Take,  // the device took the frames up to n over; due buffers come back
 };
 
 struct Step {
@@ -41,12 +42,16 @@ struct Step {
     std::optional<int> returned;        // buffers back so far
     std::optional<std::int64_t> wakeUs; // kNoWake: none
     std::optional<bool> stalled;
+    std::optional<std::uint64_t> taken;
+    std::optional<std::int64_t> aheadMs;
 
     Step& Played(std::uint64_t v) { return played = v, *this; }
     Step& Position(std::uint64_t v) { return position = v, *this; }
     Step& Returned(int v) { return returned = v, *this; }
     Step& WakeUs(std::int64_t v) { return wakeUs = v, *this; }
     Step& Stalled(bool v) { return stalled = v, *this; }
+    Step& Taken(std::uint64_t v) { return taken = v, *this; }
+    Step& AheadMs(std::int64_t v) { return aheadMs = v, *this; }
 };
 
 Step At(int ms, Act act, std::uint64_t n = 0) {
@@ -61,6 +66,7 @@ struct Scenario {
     const char* name;
     bool earlyReturn; // the device pauses by itself
     std::vector<Step> steps;
+    int takeGraceMs = 0; // the device reports takes (ExpectTakes)
 };
 
 void PrintTo(const Scenario& s, std::ostream* os) {
@@ -70,7 +76,10 @@ void PrintTo(const Scenario& s, std::ostream* os) {
 // The client's side: its queued buffers, as a stream keeps them.
 class SimulatedStream {
 public:
-    explicit SimulatedStream(bool earlyReturn) { clock.AllowEarlyReturn(earlyReturn); }
+    SimulatedStream(bool earlyReturn, int takeGraceMs) {
+        clock.AllowEarlyReturn(earlyReturn);
+        clock.ExpectTakes(std::chrono::milliseconds(takeGraceMs));
+    }
 
     void Do(const Step& step) {
         const ClockTime now = std::chrono::milliseconds(step.ms);
@@ -85,7 +94,12 @@ public:
             break;
         case Act::Report:
         case Act::NoReport:
-            clock.Observe(step.act == Act::Report ? std::optional(step.n) : std::nullopt, now);
+        case Act::Take:
+            if (step.act == Act::Take) {
+                clock.Took(step.n);
+            } else {
+                clock.Observe(step.act == Act::Report ? std::optional(step.n) : std::nullopt, now);
+            }
             while (!ends.empty() && clock.HeadDue(*Head())) {
                 returnedStart = ends.front();
                 ends.pop_front();
@@ -134,7 +148,7 @@ public:
 class StreamClockScenario : public ::testing::TestWithParam<Scenario> {};
 
 TEST_P(StreamClockScenario, SaysAfterEachStepWhatTheStreamExpects) {
-    SimulatedStream stream(GetParam().earlyReturn);
+    SimulatedStream stream(GetParam().earlyReturn, GetParam().takeGraceMs);
     int index = 0;
     for (const Step& step : GetParam().steps) {
         SCOPED_TRACE("step " + std::to_string(index++) + " at " + std::to_string(step.ms) + " ms");
@@ -158,6 +172,13 @@ TEST_P(StreamClockScenario, SaysAfterEachStepWhatTheStreamExpects) {
         }
         if (step.stalled) {
             EXPECT_EQ(*step.stalled, clock.Stalled(std::chrono::milliseconds(step.ms)));
+        }
+        if (step.taken) {
+            EXPECT_EQ(*step.taken, clock.Taken());
+        }
+        if (step.aheadMs) {
+            EXPECT_EQ(*step.aheadMs,
+                      std::chrono::duration_cast<std::chrono::milliseconds>(clock.Ahead()).count());
         }
     }
 }
@@ -200,6 +221,7 @@ const Scenario kScenarios[] = {
          At(0, Act::Queue, 20),
          At(0, Act::Write, 40),
          At(0, Act::Report, 0).Returned(0).WakeUs(20'200),
+         At(5, Act::Take, 40).Returned(0),
          At(20, Act::Report, 20).Returned(1),
      }},
     {"BufferNotYetWrittenWholeStaysQueued",
@@ -303,6 +325,48 @@ const Scenario kScenarios[] = {
          At(1499, Act::Report, 150).Stalled(false),
          At(1500, Act::Report, 150).Returned(3).Stalled(true),
      })},
+    // A sound server's sink takes frames over before they are heard: a
+    // buffer it has taken whole comes back then while a later one is queued,
+    // the last one only when heard. The wake for a buffer with a later one
+    // behind it is the fallback for a take that is not reported, 20 ms late.
+    {"TakenBufferComesBackWhileALaterOneIsQueued", true,
+     RingOf4x50Written({
+         At(0, Act::Report, 0).WakeUs(70'200).AheadMs(200),
+         At(20, Act::Take, 49).Taken(49).Returned(0),
+         At(20, Act::Take, 50).Returned(1),
+         At(30, Act::Take, 200).Returned(3).WakeUs(200'200),
+         At(40, Act::Report, 40).Returned(3).AheadMs(160),
+         At(200, Act::Report, 200).Returned(4).WakeUs(kNoWake),
+     }),
+     20},
+    {"TakenNeverBeyondWrittenNorBackAndGoneWithAReset",
+     true,
+     {
+         At(0, Act::Queue, 100),
+         At(0, Act::Queue, 100),
+         At(0, Act::Write, 100),
+         At(10, Act::Take, 300).Taken(100).Returned(1),
+         At(20, Act::Take, 50).Taken(100),
+         At(30, Act::Reset).Taken(0).Returned(2),
+         At(30, Act::Queue, 50),
+         At(30, Act::Queue, 50),
+         At(30, Act::Write, 100),
+         At(40, Act::Take, 40).Taken(40).Returned(2),
+     },
+     20},
+    // 2 x 45 frames: the device holds 10 more of its own, so a head comes
+    // back 10 frames early; a fallback wake later than that would eat into
+    // the store, so it comes without the grace.
+    {"ShortRingWakesWithoutTheTakeGrace",
+     true,
+     {
+         At(0, Act::Queue, 45),
+         At(0, Act::Queue, 45),
+         At(0, Act::Write, 90),
+         At(0, Act::Report, 0).Returned(0).WakeUs(35'200),
+         At(35, Act::Report, 35).Returned(1),
+     },
+     20},
     // A device that takes nothing at all (a frozen sound server): nothing
     // is due, yet the stream wakes to find the stall.
     {"DeviceThatTakesNothingStallsAfterASecond",
