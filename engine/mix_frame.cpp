@@ -5,6 +5,8 @@
 #include "engine/synthesis_detail.h"
 
 #include <array>
+#include <bit>
+#include <cstdint>
 
 namespace orvane {
 
@@ -33,12 +35,12 @@ struct FrameWork {
 };
 
 // WrapPhase's value, computed as phase − (2π or 0). Subtracting 0 leaves the
-// phase as it is; choosing the amount to subtract (instead of whether to
-// subtract) lets the compiler do without a branch, which would mispredict at
-// every wrap.
+// phase as it is; the amount is chosen by a mask, as compilers keep a
+// conditional choice of it as a branch, which would mispredict at every wrap.
 [[gnu::always_inline]] inline float WrapWithoutBranch(float phase) {
     const double p = phase;
-    const double shift = p > kTwoPi ? kTwoPi : 0.0;
+    const std::uint64_t mask = std::uint64_t{0} - std::uint64_t{p > kTwoPi};
+    const double shift = std::bit_cast<double>(std::bit_cast<std::uint64_t>(kTwoPi) & mask);
     return static_cast<float>(p - shift);
 }
 
