@@ -57,6 +57,8 @@ arm_cli="$arm/tools/orvane-cli"
 native_cli="$native/tools/orvane-cli"
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+# The noise from a fixed seed on both sides (else it is seeded from the clock).
+export ORVANE_NOISE_SEED=20261216
 
 # name | bank arguments. Sines, sweeps (linear, logarithmic, both ways),
 # square and triangle, white and pink noise, oscillators tied to the first,
