@@ -1,8 +1,8 @@
 // Orvane: a tone generator. Starts the program on the system's sound output:
 // the sound server's when it answers, plain ALSA otherwise, or the one named
 // by ORVANE_AUDIO_BACKEND.
+#include "messages/error_guard.h"
 #include "platform/wave_out_choice.h"
-#include "ui/error_guard.h"
 #include "ui/program_start.h"
 
 #include <cstdio>

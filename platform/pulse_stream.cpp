@@ -28,6 +28,10 @@ pa_sample_format_t SampleFormat(const WaveFormat& format) {
     }
 }
 
+// A ring whose half plays at least this long leaves a refill that much time
+// with the sink holding the rest (BufferAttr).
+constexpr std::uint64_t kRefillSlackMs = 250;
+
 void Unref(pa_operation* op) {
     if (op) {
         pa_operation_unref(op);
@@ -310,18 +314,33 @@ WaveResult PulseWaveOut::Stream::Stats(StreamStats& stats) {
     return wave_result::Ok;
 }
 
-// The server's buffering for a client that keeps up to maxQueued_ bytes
-// queued in buffers of up to maxBuffer_ bytes (the server holds the buffers
-// that came back early too). With the latency adjusted, the server's sink
-// holds (tlength - 2 minreq) / 2: an eighth of what is held, so that a
-// refill has most of the ring's time to arrive (a quarter already let a
-// busy machine run a 2-buffer ring dry). It asks for data once per buffer
-// (minreq), not more often. A single frame starts playback, also again
-// after the stream ran dry, so that a short tone plays.
+// The bytes the server holds for a client that keeps up to maxQueued_ bytes
+// queued (with the buffers that came back early).
+std::uint64_t PulseWaveOut::Stream::HeldBytes() const {
+    return maxQueued_ + clock_.EarlyFrames() * format_.blockAlign;
+}
+
+// The server's buffering for a client that keeps HeldBytes() queued in
+// buffers of up to maxBuffer_ bytes. With the latency adjusted, the server's
+// sink holds (tlength - 2 minreq) / 2, and the sink wakes about as often as
+// that much sound plays: the smaller its share, the more often the server
+// works. A ring of half a second and more is asked for as the latency it
+// really has (tlength = what is held, minreq = a buffer): the sink holds half
+// of it less a buffer, and the other half is the time a refill has to arrive
+// once a buffer came back. A shorter ring keeps the sink at an eighth of
+// what is held, so that a refill has most of the ring's time (a quarter
+// already let a busy machine run a 2-buffer ring dry). The server asks for
+// data once per buffer (minreq), not more often. A single frame starts
+// playback, also again after the stream ran dry, so that a short tone plays.
 pa_buffer_attr PulseWaveOut::Stream::BufferAttr() const {
     const std::uint32_t frame = format_.blockAlign;
-    const std::uint64_t held = maxQueued_ + clock_.EarlyFrames() * frame;
-    const auto sinkBytes = static_cast<std::uint32_t>(held / 8 / frame * frame);
+    const std::uint64_t held = HeldBytes();
+    const std::uint64_t refillSlack = std::uint64_t{format_.avgBytesPerSec} * kRefillSlackMs / 1000;
+    std::uint64_t sink = held / 8;
+    if (held / 2 >= refillSlack && held / 2 > maxBuffer_ + sink) {
+        sink = held / 2 - maxBuffer_;
+    }
+    const auto sinkBytes = static_cast<std::uint32_t>(sink / frame * frame);
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.tlength = std::max(2 * sinkBytes + 2 * maxBuffer_, frame);

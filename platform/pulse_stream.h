@@ -47,6 +47,7 @@ private:
         std::uint64_t bytes = 0;    // handed to the server
     };
 
+    std::uint64_t HeldBytes() const;
     pa_buffer_attr BufferAttr() const;
     void Notify(WaveMessage message, WaveHeader* header);
     static ClockTime Now();

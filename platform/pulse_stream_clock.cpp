@@ -18,8 +18,13 @@ namespace {
 
 constexpr pa_usec_t kUsecPerMs = 1000;
 // How often the played position is checked with the server while buffers
-// are queued, and the longest the loop sleeps while it waits for one.
-constexpr pa_usec_t kTimingCheckUsec = 250 * kUsecPerMs;
+// are queued, and the longest the loop sleeps while it waits for one: once
+// per the sound the server holds, within these bounds. Every check wakes the
+// server's main loop and its sink's thread; between checks the position is
+// interpolated, and a server that does not answer a check is given up after
+// the patience, so a long ring needs no more.
+constexpr pa_usec_t kLeastTimingCheckUsec = 250 * kUsecPerMs;
+constexpr pa_usec_t kMostTimingCheckUsec = 1000 * kUsecPerMs;
 // The same while the server says the stream is not playing.
 constexpr pa_usec_t kStandingCheckUsec = 5 * kUsecPerMs;
 
@@ -114,7 +119,11 @@ bool PulseWaveOut::Stream::Standing() const {
 // While the stream stands its clock is not extrapolated: ask again soon,
 // or buffers would come back late by up to a whole check interval.
 pa_usec_t PulseWaveOut::Stream::TimingCheckInterval() const {
-    return Standing() ? kStandingCheckUsec : kTimingCheckUsec;
+    if (Standing()) {
+        return kStandingCheckUsec;
+    }
+    const pa_usec_t held = HeldBytes() * 1'000'000u / format_.avgBytesPerSec;
+    return std::clamp(held, kLeastTimingCheckUsec, kMostTimingCheckUsec);
 }
 
 void PulseWaveOut::Stream::RequestTiming() {

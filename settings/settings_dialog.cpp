@@ -1,8 +1,8 @@
 #include "settings/settings_dialog.h"
 
 #include "engine/rate_clamp.h"
+#include "messages/error_guard.h"
 #include "resources/interface_texts.h"
-#include "ui/error_guard.h"
 #include "ui_settings.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "tools/cli_options.h"
 
 #include "files/preset_formats.h"
-#include "platform/wave_out_choice.h"
+#include "platform/audio_backend.h"
 #include "tools/cli_bank.h"
 #include "tools/cli_osc_spec.h"
 
@@ -292,7 +292,8 @@ new. A named pipe or a device is written directly, as it is rendered.
 
 Exit codes: 0 done, 1 internal fault, 2 usage, 3 bad input (preset file,
 duration, a file analyze does not read), 4 run preparation failed, 5 write failure, 6 audio output failure
-(also a device that stopped answering), 7 the bank cannot be rendered (a
+(also a device that stopped answering, and play or devices in a build without
+audio output), 7 the bank cannot be rendered (a
 numeric fault of the synthesis), 130 interrupted.
 )";
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 namespace orvane {
-enum class AudioBackend; // platform/wave_out_choice.h
+enum class AudioBackend; // platform/audio_backend.h
 } // namespace orvane
 
 namespace orvane::cli {

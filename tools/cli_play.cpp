@@ -5,6 +5,7 @@
 #include "engine/run_preparation.h"
 #include "files/preset_file.h"
 #include "platform/wave_out_choice.h"
+#include "resources/interface_texts.h"
 #include "tools/cli_bank.h"
 
 #include <QCoreApplication>
@@ -19,12 +20,9 @@
 namespace orvane::cli {
 namespace {
 
-const char* const kNoDevice = "Keine Soundkarte gefunden. Audioausgabe nicht möglich";
+// The output's error for a period too short to fill one buffer, told to the
+// user as texts::SignalTooShort.
 const char* const kNoFilledBuffer = "There must be at least one filled buffer";
-const char* const kShortSignal = "Für sehr kurze Signale verringern Sie bitte die Puffergröße und "
-                                 "-anzahl in den 'Kompatibilitätseinstellungen' im Menü 'Optionen'";
-const char* const kOutputError = "Ausgabefehler im Audioadapter: ";
-const char* const kPerformance = "Performanceproblem, Details in Hilfe";
 
 // Ctrl+C reaches the event loop through a pipe: the handler only writes a byte.
 int gSignalPipe[2] = {-1, -1};
@@ -64,7 +62,7 @@ int RunDevices(const CliOptions& options, int argc, char** argv, std::ostream& o
     out << "# backend: " << chosen.name << '\n';
     const std::uint32_t count = service.DeviceCount();
     if (count == 0) {
-        err << "orvane-cli: " << kNoDevice << '\n';
+        err << "orvane-cli: " << texts::NoSoundCard << '\n';
         return kExitAudio;
     }
     // Every id gets a line, as every device gets an entry in the window's list.
@@ -132,7 +130,7 @@ int RunPlay(const CliOptions& options, int argc, char** argv, std::ostream& err)
         }
         if (fillBusy) {
             audio.StopAtOnce();
-            err << "orvane-cli: " << kPerformance << '\n';
+            err << "orvane-cli: " << texts::PerformanceProblem << '\n';
             exitCode = kExitAudio;
             fillBusy = false;
             return false;
@@ -157,7 +155,7 @@ int RunPlay(const CliOptions& options, int argc, char** argv, std::ostream& err)
         // A stream that ended on a failure of the output (a write the device
         // refused, a device that stopped answering) left its reason.
         if (exitCode == kExitOk && !audio.ErrorMessage.isEmpty()) {
-            err << "orvane-cli: " << kOutputError << audio.ErrorMessage.toStdString() << '\n';
+            err << "orvane-cli: " << texts::OutputError << audio.ErrorMessage.toStdString() << '\n';
             exitCode = kExitAudio;
         }
         stopped = true;
@@ -185,7 +183,8 @@ int RunPlay(const CliOptions& options, int argc, char** argv, std::ostream& err)
         }
         const std::string message = audio.ErrorMessage.toStdString();
         err << "orvane-cli: "
-            << (message == kNoFilledBuffer ? std::string(kShortSignal) : kOutputError + message)
+            << (message == kNoFilledBuffer ? std::string(texts::SignalTooShort)
+                                           : texts::OutputError + message)
             << '\n';
         return kExitAudio;
     }

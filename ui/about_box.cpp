@@ -1,7 +1,7 @@
 #include "ui/about_box.h"
 
+#include "messages/error_guard.h"
 #include "resources/interface_texts.h"
-#include "ui/error_guard.h"
 
 #include <QAction>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "ui/chosen_path.h"
 
-#include "ui/dialog_script.h"
+#include "messages/dialog_script.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
 // The main window: the list of output devices.
 
 #include "audio/AudioIO.h"
+#include "messages/show_message.h"
 #include "resources/interface_texts.h"
 #include "ui/generator_shared.h"
 #include "ui/generator_window.h"
-#include "ui/show_message.h"
 #include "ui_generator.h"
 
 namespace orvane {

@@ -4,11 +4,11 @@
 #include "files/preset_file.h"
 #include "files/preset_formats.h"
 #include "files/text_preset.h"
+#include "messages/show_message.h"
 #include "resources/interface_texts.h"
 #include "ui/chosen_path.h"
 #include "ui/generator_shared.h"
 #include "ui/generator_window.h"
-#include "ui/show_message.h"
 #include "ui_generator.h"
 
 namespace orvane {

@@ -4,12 +4,12 @@
 #include "engine/buffer_fill.h"
 #include "engine/number_text.h"
 #include "engine/run_preparation.h"
+#include "messages/error_guard.h"
+#include "messages/show_message.h"
 #include "resources/interface_texts.h"
 #include "settings/settings_dialog.h"
-#include "ui/error_guard.h"
 #include "ui/generator_shared.h"
 #include "ui/generator_window.h"
-#include "ui/show_message.h"
 #include "ui_generator.h"
 
 namespace orvane {

@@ -3,6 +3,7 @@
 #include "ui/generator_window.h"
 
 #include "audio/AudioIO.h"
+#include "messages/show_message.h"
 #include "resources/interface_texts.h"
 #include "settings/settings_dialog.h"
 #include "settings/settings_key.h"
@@ -10,7 +11,6 @@
 #include "ui/generator_shared.h"
 #include "ui/help_viewer.h"
 #include "ui/menu_shortcut_filter.h"
-#include "ui/show_message.h"
 #include "ui/signal_view.h"
 #include "ui/wait_dialog.h"
 #include "ui/wave_bitmaps.h"

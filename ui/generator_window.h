@@ -3,8 +3,8 @@
 #include "engine/oscillator_bank.h"
 #include "files/memory_presets.h"
 #include "files/wave_format.h"
+#include "messages/error_guard.h"
 #include "settings/settings_host.h"
-#include "ui/error_guard.h"
 
 #include <QList>
 #include <QMainWindow>

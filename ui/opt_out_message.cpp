@@ -1,8 +1,8 @@
 #include "ui/opt_out_message.h"
 
+#include "messages/dialog_script.h"
+#include "messages/show_message.h"
 #include "resources/interface_texts.h"
-#include "ui/dialog_script.h"
-#include "ui/show_message.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>

@@ -2,12 +2,12 @@
 
 #include "engine/oscillator_bank.h"
 #include "files/memory_presets.h"
+#include "messages/error_guard.h"
 #include "resources/interface_texts.h"
 #include "resources/resource_paths.h"
 #include "settings/settings_dialog.h"
 #include "ui/about_box.h"
 #include "ui/command_line.h"
-#include "ui/error_guard.h"
 #include "ui/generator_window.h"
 #include "ui/program_icon.h"
 #include "ui/qt_translation.h"

@@ -7,10 +7,10 @@
 #include "engine/period_render.h"
 #include "engine/run_preparation.h"
 #include "files/atomic_file.h"
+#include "messages/show_message.h"
 #include "resources/interface_texts.h"
 #include "ui/chosen_path.h"
 #include "ui/generator_shared.h"
-#include "ui/show_message.h"
 #include "ui/signal_view_widgets.h"
 
 #include <QBuffer>

@@ -23,6 +23,16 @@ const QColor& ChannelColour(int channel) {
     return channel == 0 ? kLeft : kRight;
 }
 
+// Rectangles filled without an outline go straight to the painter's span
+// filler, far cheaper per rectangle than a line or a fillRect call each.
+void FillBars(QPainter& p, const QList<QRect>& bars, const QColor& colour) {
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    p.drawRects(bars);
+    p.restore();
+}
+
 } // namespace
 
 LevelMetersWidget::LevelMetersWidget(const SignalViewModel& model, QWidget* parent)
@@ -59,10 +69,9 @@ void LevelMetersWidget::paintEvent(QPaintEvent*) {
         const int x = 30 + c * (barWidth + 8);
         p.fillRect(QRect(x, yOf(m.rmsDbfs), barWidth, bottom - yOf(m.rmsDbfs)),
                    ChannelColour(c).darker(130));
-        p.setPen(QPen(ChannelColour(c), 2));
-        p.drawLine(x, yOf(m.peakDbfs), x + barWidth, yOf(m.peakDbfs));
-        p.setPen(QPen(kHold, 3));
-        p.drawLine(x, yOf(m.holdDbfs), x + barWidth, yOf(m.holdDbfs));
+        // Marks as filled bars: a wide pen's line is outlined and filled as a path.
+        p.fillRect(QRect(x, yOf(m.peakDbfs) - 1, barWidth, 2), ChannelColour(c));
+        p.fillRect(QRect(x, yOf(m.holdDbfs) - 1, barWidth, 3), kHold);
         if (m.clipped)
             p.fillRect(QRect(x, 2, barWidth, top - 6), kClipMark);
     }
@@ -76,35 +85,54 @@ ScopeWidget::ScopeWidget(const SignalViewModel& model, QWidget* parent)
 
 void ScopeWidget::paintEvent(QPaintEvent*) {
     QPainter p(this);
-    // A grid without text: drawn each time, cheaper than copying a picture of it.
-    p.fillRect(rect(), kBackground);
-    p.setPen(kGrid);
-    for (int i = 1; i < 10; ++i)
-        p.drawLine(width() * i / 10, 0, width() * i / 10, height());
-    for (int i = 1; i < 4; ++i)
-        p.drawLine(0, height() * i / 4, width(), height() * i / 4);
+    p.drawPixmap(0, 0, background_.For(size(), 0, [&](QPainter& b) {
+        b.fillRect(rect(), kBackground);
+        b.setPen(kGrid);
+        for (int i = 1; i < 10; ++i)
+            b.drawLine(width() * i / 10, 0, width() * i / 10, height());
+        for (int i = 1; i < 4; ++i)
+            b.drawLine(0, height() * i / 4, width(), height() * i / 4);
+    }));
     const double half = (height() - 1) / 2.0;
     for (int c = SignalViewModel::kChannels - 1; c >= 0; --c) {
         const std::vector<float>& samples = model_.Scope(c);
         const auto count = static_cast<int>(samples.size());
         if (count < 2)
             continue;
-        // Where samples are denser than pixels, each column gets the lowest
-        // and the highest of its samples: the same picture for far fewer points.
-        line_.clear();
-        const int columns = std::min(count, width());
+        const auto yOf = [&](float sample) { return static_cast<int>(half - sample * half); };
+        if (count <= width()) {
+            p.setPen(QPen(ChannelColour(c), 0));
+            line_.clear();
+            for (int i = 0; i < count; ++i)
+                line_ << QPoint(i * (width() - 1) / (count - 1), yOf(samples[i]));
+            p.drawPolyline(line_);
+            continue;
+        }
+        // Where samples are denser than pixels, each column is one vertical
+        // bar, one pixel wide, over the lowest and highest of its samples,
+        // stretched to meet the bar before it: the picture of the polyline
+        // through all of them. A line costs the painter far more to set up
+        // than a bar to fill, and the bar draws each pixel once.
+        bars_.clear();
+        const int columns = width();
+        int lastTop = 0;
+        int lastBottom = -1;
         for (int x = 0; x < columns; ++x) {
             const int from = x * count / columns;
             const int to = std::max(from + 1, (x + 1) * count / columns);
             const auto [low, high] =
                 std::minmax_element(samples.begin() + from, samples.begin() + to);
-            const int px = columns == count ? x * (width() - 1) / (count - 1) : x;
-            line_ << QPoint(px, static_cast<int>(half - *high * half));
-            if (to - from > 1)
-                line_ << QPoint(px, static_cast<int>(half - *low * half));
+            int top = yOf(*high);
+            int bottom = yOf(*low);
+            if (lastBottom >= lastTop) {
+                top = std::min(top, lastBottom);
+                bottom = std::max(bottom, lastTop);
+            }
+            bars_.emplace_back(x, top, 1, bottom - top + 1);
+            lastTop = top;
+            lastBottom = bottom;
         }
-        p.setPen(QPen(ChannelColour(c), 0));
-        p.drawPolyline(line_);
+        FillBars(p, bars_, ChannelColour(c));
     }
 }
 
@@ -181,24 +209,29 @@ void SpectrumWidget::paintEvent(QPaintEvent*) {
         columnsFor_ = model_.Rate();
         columnBinCount_ = bins;
     }
-    const auto trace = [&](const std::vector<float>& levels) {
-        line_.clear();
+    // Each column is a bar, one pixel wide, from the level of the column
+    // before to its own: the trace as a line would draw it, for a fraction of
+    // a line's cost to the painter.
+    const auto trace = [&](const std::vector<float>& levels, const QColor& colour) {
+        bars_.clear();
+        int last = -1;
         for (std::size_t x = 0; x < columns; ++x) {
             const auto from = levels.begin() + static_cast<std::ptrdiff_t>(columnBins_[x]);
             const auto to = levels.begin() + static_cast<std::ptrdiff_t>(columnBins_[x + 1]);
-            line_ << QPoint(static_cast<int>(x),
-                            yOf(*std::max_element(from, std::max(from, to) + 1)));
+            const int y = yOf(*std::max_element(from, std::max(from, to) + 1));
+            const int top = last < 0 ? y : std::min(y, last);
+            const int bottom = last < 0 ? y : std::max(y, last);
+            bars_.emplace_back(static_cast<int>(x), top, 1, bottom - top + 1);
+            last = y;
         }
-        p.drawPolyline(line_);
+        FillBars(p, bars_, colour);
     };
     if (model_.SpectrumHold()) {
-        p.setPen(QPen(kHold, 0));
         for (int c = 0; c < SignalViewModel::kChannels; ++c)
-            trace(model_.SpectrumPeaks(c));
+            trace(model_.SpectrumPeaks(c), kHold);
     }
     for (int c = SignalViewModel::kChannels - 1; c >= 0; --c) {
-        p.setPen(QPen(ChannelColour(c), 0));
-        trace(model_.Spectrum(c));
+        trace(model_.Spectrum(c), ChannelColour(c));
     }
     if (cursorHz_ > 0.0) {
         p.setPen(QPen(Qt::white, 1, Qt::DashLine));

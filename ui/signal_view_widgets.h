@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QPainter>
 #include <QPixmap>
 #include <QPolygon>
+#include <QRect>
 #include <QWidget>
 #include <vector>
 
@@ -61,6 +63,8 @@ protected:
 private:
     const SignalViewModel& model_;
     QPolygon line_;
+    QList<QRect> bars_; // one bar per column of a trace
+    PictureBackground background_;
 };
 
 // The spectrum on a logarithmic frequency axis from 10 Hz to half the rate
@@ -92,7 +96,7 @@ private:
     const SignalViewModel& model_;
     double cursorHz_ = 0.0;
     PictureBackground background_;
-    QPolygon line_;
+    QList<QRect> bars_;                   // one bar per column of a trace
     std::vector<std::size_t> columnBins_; // the first bin of every column, and one past the last
     int columnsFor_ = 0;                  // the rate they were found for
     std::size_t columnBinCount_ = 0;

@@ -51,8 +51,11 @@ bool Measure(Backend backend, const Config& c, double seconds, double lateMs) {
                             static_cast<std::size_t>(seconds * c.rate * 4 / c.bufferBytes) + 1024);
     server.ClearCaptured();
     const Usage serverBefore = OtherProcessUsage(server.Pid());
+    const Usage readerBefore = ThreadUsage(server.ReaderThread());
     const StreamRun run = RunStream(service, state, c, seconds, lateMs);
-    const Usage serverAfter = OtherProcessUsage(server.Pid());
+    // The sink's reader stands for the sound card: not part of the process.
+    const Usage process = run.process - (ThreadUsage(server.ReaderThread()) - readerBefore);
+    const Usage serverUsed = OtherProcessUsage(server.Pid()) - serverBefore;
     if (!run.error.empty()) {
         std::printf("%s\n", run.error.c_str());
         return false;
@@ -105,11 +108,10 @@ bool Measure(Backend backend, const Config& c, double seconds, double lateMs) {
     if (stats.contextSwitches > 0) {
         std::printf("; %.1f context switches per s", stats.contextSwitches / seconds);
     }
-    std::printf(")\n  whole process: %.3f %% of a core, %.1f context switches per s; sound "
-                "server: %.3f %%, %.1f context switches per s\n",
-                100.0 * run.process.cpu / seconds, run.process.switches / seconds,
-                100.0 * (serverAfter.cpu - serverBefore.cpu) / seconds,
-                (serverAfter.switches - serverBefore.switches) / seconds);
+    std::printf(")\n  whole process (the sink's reader left out): %.3f %% of a core, %.1f context "
+                "switches per s; sound server: %.3f %%, %.1f context switches per s\n",
+                100.0 * process.cpu / seconds, process.switches / seconds,
+                100.0 * serverUsed.cpu / seconds, serverUsed.switches / seconds);
     if (run.doneAtStats > 0) {
         const double done = static_cast<double>(run.doneAtStats);
         std::printf("  per returned buffer: %.1f us of device thread CPU, %.2f wakeups\n",

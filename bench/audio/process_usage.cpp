@@ -2,11 +2,35 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace orvane::latency {
+
+namespace {
+
+// One task (thread) under /proc: its time on a CPU in nanoseconds
+// (schedstat, exact where the process's stat counts whole clock ticks) and
+// its context switches, voluntary and not.
+Usage TaskUsage(const std::filesystem::path& task) {
+    Usage u;
+    std::ifstream schedstat(task / "schedstat");
+    double ns = 0;
+    if (schedstat >> ns) {
+        u.cpu = ns * 1e-9;
+    }
+    std::ifstream status(task / "status");
+    std::string key;
+    while (status >> key) {
+        if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
+            double n = 0;
+            status >> n;
+            u.switches += n;
+        }
+    }
+    return u;
+}
+
+} // namespace
 
 Usage UsageOf(const rusage& usage) {
     return {usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
@@ -22,37 +46,18 @@ Usage ProcessUsage() {
 
 Usage OtherProcessUsage(pid_t pid) {
     Usage u;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    std::getline(stat, line);
-    const auto close = line.rfind(')');
-    if (close != std::string::npos) {
-        std::istringstream fields(line.substr(close + 2));
-        std::string field;
-        unsigned long utime = 0, stime = 0;
-        for (int i = 3; i <= 15 && fields >> field; ++i) {
-            if (i == 14) {
-                utime = std::stoul(field);
-            } else if (i == 15) {
-                stime = std::stoul(field);
-            }
-        }
-        u.cpu = static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
-    }
     const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
     std::error_code ignored;
     for (const auto& task : std::filesystem::directory_iterator(tasks, ignored)) {
-        std::ifstream status(task.path() / "status");
-        std::string key;
-        while (status >> key) {
-            if (key == "voluntary_ctxt_switches:" || key == "nonvoluntary_ctxt_switches:") {
-                double n = 0;
-                status >> n;
-                u.switches += n;
-            }
-        }
+        const Usage t = TaskUsage(task.path());
+        u.cpu += t.cpu;
+        u.switches += t.switches;
     }
     return u;
+}
+
+Usage ThreadUsage(pid_t tid) {
+    return tid > 0 ? TaskUsage("/proc/self/task/" + std::to_string(tid)) : Usage{};
 }
 
 } // namespace orvane::latency

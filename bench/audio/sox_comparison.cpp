@@ -117,27 +117,29 @@ bool CompareWithSox(Backend backend, const Mix& m, double seconds, int rounds) {
         StampingService service(
             backend,
             static_cast<std::size_t>(seconds * m.config.rate * 4 / m.config.bufferBytes) + 1024);
+        // The thread of this process that reads the sink stands for the
+        // sound card: it runs for SoX as well and is left out of both.
         Usage serverBefore = OtherProcessUsage(server.Pid());
+        Usage readerBefore = ThreadUsage(server.ReaderThread());
         const StreamRun run = RunStream(service, state, m.config, seconds, 0);
-        Usage serverAfter = OtherProcessUsage(server.Pid());
+        const Usage orvaneReader = ThreadUsage(server.ReaderThread()) - readerBefore;
+        const Usage orvaneServer = OtherProcessUsage(server.Pid()) - serverBefore;
         if (!run.error.empty()) {
             std::printf("%s\n", run.error.c_str());
             return false;
         }
-        const Usage orvane = run.process;
-        const Usage orvaneServer = {serverAfter.cpu - serverBefore.cpu,
-                                    serverAfter.switches - serverBefore.switches};
+        const Usage orvane = run.process - orvaneReader;
         Pump(300);
 
         serverBefore = OtherProcessUsage(server.Pid());
+        readerBefore = ThreadUsage(server.ReaderThread());
         const Usage sox = RunSox(SoxArguments(m, seconds));
-        serverAfter = OtherProcessUsage(server.Pid());
+        const Usage soxReader = ThreadUsage(server.ReaderThread()) - readerBefore;
+        const Usage soxServer = OtherProcessUsage(server.Pid()) - serverBefore;
         if (sox.cpu < 0) {
             std::printf("SoX play did not run (is sox installed?)\n");
             return false;
         }
-        const Usage soxServer = {serverAfter.cpu - serverBefore.cpu,
-                                 serverAfter.switches - serverBefore.switches};
         Pump(300);
         const double orvaneTotal = orvane.cpu + orvaneServer.cpu;
         const double soxTotal = sox.cpu + soxServer.cpu;
@@ -150,6 +152,10 @@ bool CompareWithSox(Backend backend, const Mix& m, double seconds, int rounds) {
                     100 * soxServer.cpu / seconds, 100 * soxTotal / seconds, sox.switches / seconds,
                     soxServer.switches / seconds,
                     static_cast<unsigned long long>(run.stats.underruns));
+        std::printf("    left out, the sink's reader: %.3f %% (%.0f switches/s) with Orvane, "
+                    "%.3f %% (%.0f switches/s) with SoX\n",
+                    100 * orvaneReader.cpu / seconds, orvaneReader.switches / seconds,
+                    100 * soxReader.cpu / seconds, soxReader.switches / seconds);
         if (soxTotal > 0) {
             total.Add(orvaneTotal / soxTotal);
         }

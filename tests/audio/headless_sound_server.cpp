@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,6 +158,7 @@ bool HeadlessSoundServer::Start(int rate) {
 }
 
 void HeadlessSoundServer::ReadLoop(int fd) {
+    readerTid_ = static_cast<pid_t>(::syscall(SYS_gettid));
     std::vector<std::uint8_t> chunk(65536);
     while (!stopReading_) {
         const auto heldUntil = Clock::time_point(Clock::duration(heldUntil_.load()));
@@ -183,6 +185,7 @@ void HeadlessSoundServer::Stop() {
     if (reader_.joinable()) {
         reader_.join();
     }
+    readerTid_ = 0;
     if (pid_ > 0) {
         ::kill(pid_, SIGCONT); // a frozen server would not see the SIGTERM
         ::kill(pid_, SIGTERM);

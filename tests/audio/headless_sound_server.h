@@ -49,6 +49,10 @@ public:
     // Keeps the reader from reading for `duration` from now, as a reader
     // starved on a loaded machine; returns at once.
     void HoldReader(std::chrono::milliseconds duration);
+    // The thread of this process that reads the sink (it stands for the
+    // sound card, so a measurement of the client leaves it out); 0 until it
+    // runs.
+    pid_t ReaderThread() const { return readerTid_; }
 
 private:
     void ReadLoop(int fd);
@@ -59,6 +63,7 @@ private:
     int rate_ = 0;
     std::string error_;
     std::thread reader_;
+    std::atomic<pid_t> readerTid_{0};
     std::atomic<bool> stopReading_{false};
     std::atomic<std::chrono::steady_clock::rep> heldUntil_{0}; // steady_clock ticks
     std::mutex mutex_;

@@ -175,6 +175,8 @@ protected:
         ASSERT_TRUE(WaitUntil([this] { return out->ProcessedBuffers >= 4; }, 5000));
     }
 
+    void StopAtOnceAfter(int returned);
+
     // Plays `seconds` of sound, the owner taking `delay(n)` before its n-th
     // fill (from 1), to the end; `want` and `got` receive the sound filled
     // and the sound recorded by the sink.
@@ -370,12 +372,15 @@ TEST_P(Pause, PauseHoldsEveryFrameBackAndLosesNone) {
     }
 }
 
-TEST_P(Playback, StopAtOnceCutsTheSoundAndEndsTheStream) {
+// A looping tone stopped at once after `returned` buffers came back: the
+// queued sound is cut (also what the server held), every buffer comes back,
+// and a little after the stop only silence comes.
+void Playback::StopAtOnceAfter(int returned) {
     loop = true;
     PrepareRun(state, 1.0);
     Server().ClearCaptured();
     ASSERT_TRUE(out->Start()) << out->ErrorMessage.toStdString();
-    ASSERT_TRUE(WaitUntil([this] { return out->ProcessedBuffers >= 4; }, 5000));
+    ASSERT_TRUE(WaitUntil([&] { return out->ProcessedBuffers >= returned; }, 10000));
     out->StopAtOnce();
     EXPECT_FALSE(out->Active);
     const std::size_t atStop = Server().CapturedBytes();
@@ -395,6 +400,18 @@ TEST_P(Playback, StopAtOnceCutsTheSoundAndEndsTheStream) {
     ASSERT_LT(settled, captured.size());
     EXPECT_TRUE(std::all_of(captured.begin() + static_cast<std::ptrdiff_t>(settled), captured.end(),
                             [](std::uint8_t b) { return b == 0; }));
+}
+
+TEST_P(Playback, StopAtOnceCutsTheSoundAndEndsTheStream) {
+    StopAtOnceAfter(4);
+}
+
+// A ring of 0.74 s: the sound-server stream asks its sink to hold a quarter
+// of it, and the stop drops that too.
+TEST_P(Playback, StopAtOnceCutsTheSoundOfALongRing) {
+    out->SetNumBuffers(4);
+    out->SetBufferSize(16384);
+    StopAtOnceAfter(6);
 }
 
 void Playback::PlayWithSlowFills(double seconds,

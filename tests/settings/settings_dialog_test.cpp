@@ -1,5 +1,5 @@
+#include "messages/dialog_script.h"
 #include "settings_fixture.h"
-#include "ui/dialog_script.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "ui/error_guard.h"
+#include "messages/error_guard.h"
 #include "ui/qt_translation.h"
 
 #include <QAbstractButton>

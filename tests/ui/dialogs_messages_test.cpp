@@ -1,13 +1,13 @@
 // The message boxes: lines a user sees as lines, the lower layers' English texts
 // in German, and the dialog script that answers in the user's place.
 #include "audio/AudioIO.h"
+#include "messages/dialog_script.h"
+#include "messages/error_guard.h"
+#include "messages/show_message.h"
+#include "messages/window_language.h"
 #include "platform/pulse_connection.h"
 #include "platform/wave_out.h"
 #include "tests/ui/dialog_driver.h"
-#include "ui/dialog_script.h"
-#include "ui/error_guard.h"
-#include "ui/show_message.h"
-#include "ui/window_language.h"
 
 #include <QLabel>
 #include <QMessageBox>

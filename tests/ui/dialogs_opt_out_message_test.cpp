@@ -1,7 +1,7 @@
+#include "messages/dialog_script.h"
 #include "resources/interface_texts.h"
 #include "settings/settings_key.h"
 #include "tests/ui/dialog_driver.h"
-#include "ui/dialog_script.h"
 #include "ui/opt_out_message.h"
 #include "ui/qt_translation.h"
 

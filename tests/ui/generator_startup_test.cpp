@@ -2,10 +2,10 @@
 // caption, memories, and the About box's effect on the window.
 #include "files/memory_presets.h"
 #include "generator_test_support.h"
+#include "messages/show_message.h"
 #include "ui/about_box.h"
 #include "ui/circle_shape.h"
 #include "ui/help_viewer.h"
-#include "ui/show_message.h"
 #include "ui/tab_strip.h"
 #include "ui/up_down.h"
 #include "ui/wave_bitmaps.h"

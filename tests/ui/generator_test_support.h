@@ -5,9 +5,9 @@
 
 #include "audio/AudioIO.h"
 #include "engine/oscillator_bank.h"
+#include "messages/dialog_script.h"
 #include "platform/fake_wave_out.h"
 #include "settings/settings_key.h"
-#include "ui/dialog_script.h"
 #include "ui/generator_window.h"
 #include "ui/program_start.h"
 

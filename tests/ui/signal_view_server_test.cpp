@@ -4,8 +4,8 @@
 
 #include "audio/AudioIO.h"
 #include "headless_sound_server.h"
+#include "messages/dialog_script.h"
 #include "platform/pulse_wave_out.h"
-#include "ui/dialog_script.h"
 #include "ui/generator_window.h"
 #include "ui/program_start.h"
 #include "ui/signal_view.h"

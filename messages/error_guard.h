@@ -6,7 +6,7 @@
 // Header-only so that the dialogs of every subsystem can use it; the boxes
 // themselves come from the message library (orvane_messages).
 
-#include "ui/show_message.h"
+#include "messages/show_message.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ui/dialog_script.h"
+#include "messages/dialog_script.h"
 
 namespace orvane {
 

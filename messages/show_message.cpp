@@ -1,8 +1,8 @@
-#include "ui/show_message.h"
+#include "messages/show_message.h"
 
+#include "messages/dialog_script.h"
+#include "messages/window_language.h"
 #include "resources/interface_texts.h"
-#include "ui/dialog_script.h"
-#include "ui/window_language.h"
 
 #include <QMessageBox>
 

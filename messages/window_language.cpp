@@ -1,4 +1,4 @@
-#include "ui/window_language.h"
+#include "messages/window_language.h"
 
 #include <QStringList>
 #include <optional>
