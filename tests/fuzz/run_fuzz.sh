@@ -44,11 +44,6 @@ for source in "$root/tests/fuzz/${target}_fuzz.cpp" "${sources[@]}"; do
   relative=${source#"$root"/}
   object="$build/objects/${relative//\//_}.o"
   "$clangxx" "${flags[@]}" -c "$source" -o "$object"
-  # clang 14 names the dispatcher of a target_clones function NAME.ifunc,
-  # while the callers in other files (and GCC) use NAME itself.
-  for symbol in $(nm "$object" | awk '$2 == "i" && $3 ~ /\.ifunc$/ { print $3 }'); do
-    objcopy --redefine-sym "$symbol=${symbol%.ifunc}" "$object"
-  done
   objects+=("$object")
 done
 "$clangxx" "${flags[@]}" -o "$build/${target}_fuzz" "${objects[@]}"
