@@ -13,8 +13,8 @@ bash "$root/scripts/setup.sh"
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-packages=(g++-aarch64-linux-gnu qemu-user libfftw3-dev:arm64 libgtest-dev:arm64
-          libgmock-dev:arm64 libtomlplusplus-dev:arm64)
+packages=(g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64 libfftw3-dev:arm64
+          libgtest-dev:arm64 libgmock-dev:arm64 libtomlplusplus-dev:arm64)
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -43,7 +43,8 @@ cmake -S "$root" -B "$arm" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" 
   -DORVANE_BUILD_GUI=OFF -DORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$arm"
 echo "== arm64 under qemu: the suite"
-ctest --test-dir "$arm" --output-on-failure --timeout 900 -LE fuzz "$@"
+# Nothing here runs in real time: the tests run side by side.
+ctest --test-dir "$arm" --output-on-failure --timeout 900 -LE fuzz --parallel "$(nproc)" "$@"
 
 # This machine's orvane-cli from the normal build.
 native="$root/build"
@@ -52,7 +53,8 @@ if [ ! -f "$native/CMakeCache.txt" ]; then
 fi
 cmake --build "$native" --target orvane-cli
 
-qemu=(qemu-aarch64 -L /usr/aarch64-linux-gnu)
+# The target's loader and libraries from multiarch (see the toolchain file).
+qemu=(qemu-aarch64)
 arm_cli="$arm/tools/orvane-cli"
 native_cli="$native/tools/orvane-cli"
 out=$(mktemp -d)

@@ -24,8 +24,12 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/aarch64-linux-gnu/pkgconfig:/usr/share/pkgconfig)
 
 # Test programs (and GoogleTest's discovery of their cases) run under qemu,
-# with the target's loader and libraries.
+# with the target's loader and C library from multiarch (libc6:arm64, in
+# /lib/aarch64-linux-gnu beside the other :arm64 libraries). Not with
+# -L /usr/aarch64-linux-gnu: that loader is the cross toolchain's, of another
+# build of the C library than the libc.so.6 it then finds in multiarch, and
+# creating a thread hangs in that mixture.
 find_program(ORVANE_QEMU_AARCH64 NAMES qemu-aarch64-static qemu-aarch64)
 if(ORVANE_QEMU_AARCH64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${ORVANE_QEMU_AARCH64} -L /usr/aarch64-linux-gnu)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${ORVANE_QEMU_AARCH64})
 endif()
