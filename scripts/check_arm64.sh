@@ -43,8 +43,12 @@ cmake -S "$root" -B "$arm" -G Ninja -DCMAKE_BUILD_TYPE=Release "${launcher[@]}" 
   -DORVANE_BUILD_GUI=OFF -DORVANE_BUILD_BENCH=OFF >/dev/null
 cmake --build "$arm"
 echo "== arm64 under qemu: the suite"
-# Nothing here runs in real time: the tests run side by side.
-ctest --test-dir "$arm" --output-on-failure --timeout 900 -LE fuzz --parallel "$(nproc)" "$@"
+# Nothing here runs in real time: the tests run side by side. Left out: the
+# test that watches, in /proc, the system call orvane-cli waits in on a named
+# pipe; under qemu that process is the emulator, waiting in the build machine's
+# call of another number (the interrupt itself is tested beside it).
+ctest --test-dir "$arm" --output-on-failure --timeout 900 -LE fuzz --parallel "$(nproc)" \
+  -E 'OrvaneCliPipe\.CtrlCWhileItWaitsEndsWith130' "$@"
 
 # This machine's orvane-cli from the normal build.
 native="$root/build"
