@@ -84,11 +84,11 @@ void* WaveEvent::operator new(std::size_t size) {
     return ::operator new(size);
 }
 
-void WaveEvent::operator delete(void* block, std::size_t size) {
+void WaveEvent::operator delete(void* block) {
     if (ThePool().Owns(block)) {
         ThePool().Give(block);
     } else {
-        ::operator delete(block, size);
+        ::operator delete(block);
     }
 }
 

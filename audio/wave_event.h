@@ -26,7 +26,7 @@ public:
     void MarkReceived() const;
 
     static void* operator new(std::size_t size);
-    static void operator delete(void* block, std::size_t size);
+    static void operator delete(void* block);
 
     const WaveMessage message;
     const WaveOutHandle handle;

@@ -5,9 +5,8 @@
 #include "engine/synthesis_detail.h"
 
 #include <array>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <bit>
+#include <cstdint>
 
 namespace orvane {
 
@@ -36,18 +35,13 @@ struct FrameWork {
 };
 
 // WrapPhase's value, computed as phase − (2π or 0). Subtracting 0 leaves the
-// phase as it is; the mask keeps the compiler from a branch, which would
-// mispredict at every wrap.
+// phase as it is; the amount is chosen by a mask, as compilers keep a
+// conditional choice of it as a branch, which would mispredict at every wrap.
 [[gnu::always_inline]] inline float WrapWithoutBranch(float phase) {
-#if defined(__SSE2__)
-    const __m128d p = _mm_set_sd(phase);
-    const __m128d twoPi = _mm_set_sd(kTwoPi);
-    const __m128d shift = _mm_and_pd(_mm_cmpgt_sd(p, twoPi), twoPi);
-    return static_cast<float>(_mm_cvtsd_f64(_mm_sub_sd(p, shift)));
-#else
     const double p = phase;
-    return p > kTwoPi ? static_cast<float>(p - kTwoPi) : phase;
-#endif
+    const std::uint64_t mask = std::uint64_t{0} - std::uint64_t{p > kTwoPi};
+    const double shift = std::bit_cast<double>(std::bit_cast<std::uint64_t>(kTwoPi) & mask);
+    return static_cast<float>(p - shift);
 }
 
 // The common record: its own sweep and nothing else. Its step is the one of

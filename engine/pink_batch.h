@@ -16,6 +16,7 @@ namespace orvane {
 class PinkBatch {
 public:
     static constexpr int kCapacity = 256;
+    static constexpr int kLanes = 8; // evaluations summed side by side
 
     explicit PinkBatch(std::array<float, PinkRowCount>& rows);
     PinkBatch(const PinkBatch&) = delete;
@@ -55,7 +56,6 @@ public:
     void Flush();
 
 private:
-    static constexpr int kLanes = 8;
     static constexpr int kEagerRows = 4; // rows 1 to 3 change every 2nd to 8th frame
     static_assert(kEagerRows == 4, "Add renews rows 1 to 3 one by one");
 

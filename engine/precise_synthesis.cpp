@@ -1,8 +1,8 @@
 #include "engine/precise_synthesis.h"
 
-#include "engine/cpu_features.h"
-#include "engine/cycle_wave.h"
+#include "engine/avx2_kernels.h"
 #include "engine/engine_error.h"
+#include "engine/precise_block.h"
 #include "engine/synthesis_detail.h"
 
 #include <algorithm>
@@ -14,12 +14,9 @@ namespace orvane {
 namespace {
 
 using namespace synthesis_detail;
-
-// Frames stepped by recurrence between two closed forms: short enough that
-// the recurrence's rounding stays far below a part in 10^12 of a cycle.
-constexpr int kBlockFrames = 256;
-// Oscillator slots of the stepping loop, a whole number of vectors.
-constexpr int kSlots = 28;
+using precise_block::BlockWork;
+using precise_block::kBlockFrames;
+using precise_block::kSlots;
 
 enum class Follow : std::uint8_t { Own, Add, Multiply };
 
@@ -156,20 +153,6 @@ bool Reanchor(EngineState& state, int live) {
     return true;
 }
 
-// Per block: the phases over the block, then the waveform values at them.
-struct BlockWork {
-    alignas(64) double phase[kSlots];
-    alignas(64) double increment[kSlots]; // cycles per frame
-    alignas(64) double mul[kSlots];
-    alignas(64) double add[kSlots];
-    alignas(64) double follows[kSlots]; // 1: the next increment is record 0's times mul plus add
-    std::int32_t wave[MaxOsc];
-    double leftAmp[MaxOsc];  // 0 where the record adds nothing to the left
-    double rightAmp[MaxOsc]; // 0 where the record adds nothing to the right
-    alignas(64) double values[MaxOsc][kBlockFrames];
-    alignas(64) double rightNoise[MaxOsc][kBlockFrames];
-};
-
 // The closed forms at the block's start and the steps from there: the phase
 // moves by the frequency held before the step, then the frequency steps.
 void StartBlock(const EngineState& state, BlockWork& w, int live) {
@@ -203,74 +186,6 @@ void StartBlock(const EngineState& state, BlockWork& w, int live) {
         w.leftAmp[k] = known && o.LeftOn ? o.AmpInit : 0.0f;
         w.rightAmp[k] = known && o.RightOn ? o.AmpInit : 0.0f;
     }
-}
-
-// Every record's phase over n frames by recurrence from the block's start,
-// then the periodic waveforms at them (in place). Element by element the same
-// operations in every build of it, so the same results.
-[[gnu::always_inline]] inline void PhasesAndWaves(BlockWork& w, int live, int n) {
-    const int slots = (live + 3) / 4 * 4;
-    for (int j = 0; j < n; ++j) {
-        const double next0 = w.increment[0] * w.mul[0] + w.add[0];
-        for (int k = 0; k < slots; ++k) {
-            w.phase[k] += w.increment[k];
-            const double source = w.follows[k] != 0.0 ? next0 : w.increment[k];
-            w.increment[k] = source * w.mul[k] + w.add[k];
-        }
-        for (int k = 0; k < live; ++k)
-            w.values[k][j] = w.phase[k];
-    }
-    for (int k = 0; k < live; ++k) {
-        double* v = w.values[k];
-        switch (w.wave[k]) {
-        case kSineWave:
-            for (int j = 0; j < n; ++j)
-                v[j] = cycle_wave::Sine(v[j]);
-            break;
-        case kSquareWave:
-            for (int j = 0; j < n; ++j)
-                v[j] = cycle_wave::Square(v[j]);
-            break;
-        case kTriangleWave:
-            for (int j = 0; j < n; ++j)
-                v[j] = cycle_wave::Triangle(v[j]);
-            break;
-        default:
-            break;
-        }
-    }
-}
-
-// The channel sums of the block in double precision, record after record.
-[[gnu::always_inline]] inline void Sums(const BlockWork& w, int live, int n, double* out) {
-    for (int j = 0; j < 2 * n; ++j)
-        out[j] = 0.0;
-    for (int k = 0; k < live; ++k) {
-        const double* left = w.values[k];
-        const double* right = IsNoise(w.wave[k]) ? w.rightNoise[k] : w.values[k];
-        const double leftAmp = w.leftAmp[k], rightAmp = w.rightAmp[k];
-        if (leftAmp != 0.0) {
-            for (int j = 0; j < n; ++j)
-                out[2 * j] += left[j] * leftAmp;
-        }
-        if (rightAmp != 0.0) {
-            for (int j = 0; j < n; ++j)
-                out[2 * j + 1] += right[j] * rightAmp;
-        }
-    }
-}
-
-[[gnu::target("avx2")]] void PhasesAndWavesAvx2(BlockWork& w, int live, int n) {
-    PhasesAndWaves(w, live, n);
-}
-void PhasesAndWavesPlain(BlockWork& w, int live, int n) {
-    PhasesAndWaves(w, live, n);
-}
-[[gnu::target("avx2")]] void SumsAvx2(const BlockWork& w, int live, int n, double* out) {
-    Sums(w, live, n, out);
-}
-void SumsPlain(const BlockWork& w, int live, int n, double* out) {
-    Sums(w, live, n, out);
 }
 
 // The noise values of the block, drawn in the order of the single-precision
@@ -328,16 +243,16 @@ void RenderBlock(EngineState& state, BlockWork& w, int n, double* out) {
     for (int k = 0; k < live; ++k)
         CheckFrequency(PositionAt(state, k, state.Precise.segmentFrame + n).frequency);
     StartBlock(state, w, live);
-    const bool avx2 = CpuHasAvx2();
-    if (avx2)
-        PhasesAndWavesAvx2(w, live, n);
+    const Avx2Kernels* avx2 = Avx2KernelsInUse();
+    if (avx2 != nullptr)
+        avx2->precisePhasesAndWaves(w, live, n);
     else
-        PhasesAndWavesPlain(w, live, n);
+        precise_block::PhasesAndWaves(w, live, n);
     DrawNoise(state, w, live, n);
-    if (avx2)
-        SumsAvx2(w, live, n, out);
+    if (avx2 != nullptr)
+        avx2->preciseSums(w, live, n, out);
     else
-        SumsPlain(w, live, n, out);
+        precise_block::Sums(w, live, n, out);
     state.Precise.segmentFrame += n;
     state.SampleCounter = static_cast<std::int32_t>(
         static_cast<std::uint32_t>(state.SampleCounter) + static_cast<std::uint32_t>(n));

@@ -6,16 +6,43 @@
 #include "files/wave_export.h"
 #include "tools/cli_osc_spec.h"
 
+#include <charconv>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <langinfo.h>
 #include <ostream>
+#include <string>
 
 namespace orvane::cli {
+
+namespace {
+
+// ORVANE_NOISE_SEED: the noise from a fixed seed instead of the clock's, so
+// that a bank with noise renders the same file again (and on any machine).
+void SeedNoiseFromEnvironment(EngineState& state) {
+    const char* text = std::getenv("ORVANE_NOISE_SEED");
+    if (text == nullptr)
+        return;
+    const char* end = text + std::strlen(text);
+    std::uint64_t seed = 0;
+    const auto [stop, error] = std::from_chars(text, end, seed);
+    if (text == end || error != std::errc{} || stop != end) {
+        throw EngineError("ORVANE_NOISE_SEED is not a whole number from 0 to "
+                          "18446744073709551615: \"" +
+                          std::string(text) + "\"");
+    }
+    state.Random = UniformRandom(seed);
+}
+
+} // namespace
 
 void PrepareBankAsProgram(const CliOptions& options, EngineState& state, TMemPresets& presets) {
     // The settings dialog's creation: the stored rate, the start-up bank and
     // its copies in the four memories.
     state.SampleRate = options.sampleRate;
     state.PreciseSynthesis = options.precise;
+    SeedNoiseFromEnvironment(state);
     FillStartupBank(state.OscBank);
     state.OscCount = 3;
     InitStartupMemPresets(presets, state);

@@ -235,6 +235,8 @@ Renders or plays one period of the oscillator bank as the Orvane window does
 after starting with the rate R, opening the preset file and recalling memory K.
 Without a preset file the start-up bank is used (three 1000 Hz sines).
 A preset file is the binary .orv or its text form .toml; "-" reads standard input.
+Noise is seeded from the clock; ORVANE_NOISE_SEED=N (a whole number) seeds
+it with N instead, so that a bank with noise renders the same file again.
 
   --memory K        memory preset 1..4 (default 1)
   --rate R          8000, 11025, 22050, 44100, 48000 or 96000 Hz (default 22050);

@@ -4,6 +4,7 @@
 // behind (records, pink rows, random source, SampleCounter) must be identical.
 
 #include "bank_corpus.h"
+#include "engine/avx2_kernels.h"
 #include "engine/block_render.h"
 #include "engine/engine_error.h"
 #include "engine/run_preparation.h"
@@ -377,6 +378,60 @@ TEST(MixFrames, AFaultInsideABlockKeepsTheFramesBeforeIt) {
     ExpectSameState(plain, s, "after the fault");
     EXPECT_TRUE(std::equal(expected.samples.begin(), expected.samples.end(), samples.begin()));
     EXPECT_EQ(samples[2 * faultFrame], 0x5555) << "nothing of the faulting frame";
+}
+
+// Renders with the portable kernels only while it lives.
+class PortableKernelsOnly {
+public:
+    PortableKernelsOnly() { AllowAvx2Kernels(false); }
+    ~PortableKernelsOnly() { AllowAvx2Kernels(true); }
+    PortableKernelsOnly(const PortableKernelsOnly&) = delete;
+    PortableKernelsOnly& operator=(const PortableKernelsOnly&) = delete;
+};
+
+TEST(MixFrames, Avx2KernelsGiveThePortableKernelsSamples) {
+    // Every kernel with an AVX2 version (sine and arctangent estimates, pink
+    // sums, block steps and sums, the precise synthesis's blocks) against its
+    // portable version, on the same banks in the same runs: tones, noise,
+    // loud sums, faults.
+    if (Avx2KernelsInUse() == nullptr)
+        GTEST_SKIP() << "no AVX2 kernels in this build or on this processor";
+    BankMaker maker(20261216);
+    long long frames = 0;
+    for (int bank = 0; bank < 120; ++bank) {
+        EngineState s = maker.Make(3000 + bank, bank % 2 == 1);
+        try {
+            PrepareRun(s, maker.Duration());
+        } catch (const MathError&) {
+            continue;
+        }
+        s.PreciseSynthesis = bank % 3 == 0;
+        if (bank % 5 == 2) {
+            for (TOscillator& o : s.OscBank)
+                o.AmpInit *= 0x1p17f;
+        }
+        EngineState portable = s;
+        for (const int run : RandomRuns(maker, 2000)) {
+            const std::string where =
+                "bank " + std::to_string(bank) + " at frame " + std::to_string(s.SampleCounter);
+            const RunResult wide = BlockRun(s, run, false);
+            RunResult narrow;
+            {
+                PortableKernelsOnly only;
+                ASSERT_EQ(Avx2KernelsInUse(), nullptr);
+                narrow = BlockRun(portable, run, false);
+            }
+            ASSERT_EQ(wide.fault, narrow.fault) << where;
+            ASSERT_EQ(wide.samples, narrow.samples) << where;
+            ExpectSameState(s, portable, where);
+            frames += static_cast<long long>(wide.samples.size() / 2);
+            if (wide.fault || HasFailure())
+                break;
+        }
+        if (HasFailure())
+            return;
+    }
+    EXPECT_GT(frames, 60 * 1500); // most banks ran their frames
 }
 
 TEST(MixFrames, NoFramesChangeNothing) {

@@ -28,7 +28,10 @@ case "$target" in
     sources=("$root"/files/{preset_file,memory_presets,ansi_text,atomic_file,in_place_write}.cpp
              "$root"/engine/{oscillator_bank,uniform_random}.cpp) ;;
   synthesis_diff)
-    sources=("$root"/files/{memory_presets,ansi_text}.cpp "$root"/engine/*.cpp) ;;
+    # The AVX2 kernels on x86-64, the portable ones alone elsewhere.
+    cpu_sources=("$root"/engine/generic_cpu/*.cpp)
+    [ "$(uname -m)" = x86_64 ] && cpu_sources=("$root"/engine/x86_64/*.cpp)
+    sources=("$root"/files/{memory_presets,ansi_text}.cpp "$root"/engine/*.cpp "${cpu_sources[@]}") ;;
   *) echo "unknown fuzz target '$target'" >&2; exit 2 ;;
 esac
 
@@ -41,11 +44,6 @@ for source in "$root/tests/fuzz/${target}_fuzz.cpp" "${sources[@]}"; do
   relative=${source#"$root"/}
   object="$build/objects/${relative//\//_}.o"
   "$clangxx" "${flags[@]}" -c "$source" -o "$object"
-  # clang 14 names the dispatcher of a target_clones function NAME.ifunc,
-  # while the callers in other files (and GCC) use NAME itself.
-  for symbol in $(nm "$object" | awk '$2 == "i" && $3 ~ /\.ifunc$/ { print $3 }'); do
-    objcopy --redefine-sym "$symbol=${symbol%.ifunc}" "$object"
-  done
   objects+=("$object")
 done
 "$clangxx" "${flags[@]}" -o "$build/${target}_fuzz" "${objects[@]}"

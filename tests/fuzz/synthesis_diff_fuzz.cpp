@@ -6,7 +6,8 @@
 //   plain:    MixChannel(0), MixChannel(1), one count on, frame by frame;
 //   frame:    MixFrame, one count on, frame by frame;
 //   block:    MixFrames in runs of the lengths the input chooses;
-//   generic:  MixFramesGeneric (no AVX2) in the same runs;
+//   generic:  MixFramesGeneric (no AVX2 block steps and sums) in the same runs;
+//   portable: MixFrames with no AVX2 kernel at all, in the same runs;
 //   sums:     MixSums in the same runs, each sum converted to a sample.
 // Every sample, every fault (its text and its frame) and the state left
 // behind (all records, pink rows, SampleCounter, the random source) must be
@@ -22,6 +23,7 @@
 //   byte 15      seed of the run lengths
 //   bytes 16-    the 1820-byte memory block (26 records, name, count)
 
+#include "engine/avx2_kernels.h"
 #include "engine/block_render.h"
 #include "engine/engine_error.h"
 #include "engine/frame_sums.h"
@@ -206,7 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
 
-    EngineState frame = plain, block = plain, generic = plain, sums = plain, precise = plain;
+    EngineState frame = plain, block = plain, generic = plain, portable = plain, sums = plain,
+                precise = plain, precisePortable = plain;
     const Rendered p = PlainRun(plain, control.frames);
     Compare("MixFrame", p, plain, FrameByFrame(frame, control.frames), frame);
     Compare("MixFrames", p, plain,
@@ -214,12 +217,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Compare("MixFramesGeneric", p, plain,
             InRuns(generic, control.frames, control.runSeed, MixFramesGeneric, "MixFramesGeneric"),
             generic);
+    AllowAvx2Kernels(false);
+    Compare("portable MixFrames", p, plain,
+            InRuns(portable, control.frames, control.runSeed, MixFrames, "portable MixFrames"),
+            portable);
+    AllowAvx2Kernels(true);
     Compare("MixSums", p, plain,
             InRuns(sums, control.frames, control.runSeed, SumsAsSamples, "MixSums"), sums);
     // The precise synthesis: other samples, but the same noise drawn, and the
     // same frames counted, wherever neither faulted.
     precise.PreciseSynthesis = true;
     const Rendered q = InRuns(precise, control.frames, control.runSeed, MixFrames, "precise");
+    // With the portable kernels alone, the precise samples are the same too.
+    precisePortable.PreciseSynthesis = true;
+    AllowAvx2Kernels(false);
+    Compare("portable precise", q, precise,
+            InRuns(precisePortable, control.frames, control.runSeed, MixFrames, "portable precise"),
+            precisePortable);
+    AllowAvx2Kernels(true);
     if (!p.fault && !q.fault) {
         UniformRandom pr = plain.Random, qr = precise.Random;
         if (pr.Next() != qr.Next())

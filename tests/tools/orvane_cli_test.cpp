@@ -15,6 +15,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace orvane {
@@ -277,6 +278,32 @@ INSTANTIATE_TEST_SUITE_P(
                     "Schreibfehler, kann Datei nicht speichern."}),
     [](const auto& info) { return std::string(info.param.label); });
 
+// A fixed seed makes a bank with noise render the same file again; another
+// seed, other noise; a seed that is no number is refused before anything is
+// written.
+TEST_F(OrvaneCli, NoiseSeedFromTheEnvironmentRepeatsARender) {
+    struct Seed {
+        explicit Seed(const char* value) { setenv("ORVANE_NOISE_SEED", value, 1); }
+        ~Seed() { unsetenv("ORVANE_NOISE_SEED"); }
+    };
+    auto render = [this](const char* seed, const std::string& name) {
+        Seed fixed(seed);
+        return Run({"render", "--osc", "white -6dB", "--osc", "pink -6dB", "--duration", "0.2",
+                    "-o", (files / name).string()});
+    };
+    for (const auto& [seed, name] : {std::pair{"42", "a.wav"}, {"42", "b.wav"}, {"43", "c.wav"}})
+        ASSERT_EQ(render(seed, name).exitCode, 0) << seed;
+    EXPECT_EQ(ReadBytes(files / "a.wav"), ReadBytes(files / "b.wav"));
+    EXPECT_NE(ReadBytes(files / "a.wav"), ReadBytes(files / "c.wav"));
+    for (const char* bad : {"", "-1", "12x", "18446744073709551616"}) {
+        const ProcessResult r = render(bad, "bad.wav");
+        EXPECT_EQ(r.exitCode, 3) << bad;
+        EXPECT_NE(r.err.find("ORVANE_NOISE_SEED is not a whole number"), std::string::npos)
+            << r.err;
+        EXPECT_FALSE(std::filesystem::exists(files / "bad.wav")) << bad;
+    }
+}
+
 TEST_F(OrvaneCli, HelpAndVersion) {
     const ProcessResult v = Run({"--version"});
     EXPECT_EQ(v.exitCode, 0);
@@ -288,7 +315,7 @@ TEST_F(OrvaneCli, HelpAndVersion) {
     for (const char* word :
          {"render", "play", "devices", "--memory", "--rate", "--duration", "--loop", "--device",
           "--buffers", "--buffer-size", "--backend", "ORVANE_AUDIO_BACKEND", "--precise",
-          "--format", "s24", "f32", "192000"})
+          "--format", "s24", "f32", "192000", "ORVANE_NOISE_SEED"})
         EXPECT_NE(h.out.find(word), std::string::npos) << word;
 }
 

@@ -1,0 +1,18 @@
+// x86-64 only: the table of the AVX2 kernels, offered where the processor has
+// AVX2, so that a baseline x86-64 build still runs everywhere.
+
+#include "engine/avx2_kernels.h"
+
+namespace orvane {
+
+const Avx2Kernels* Avx2KernelsOfProcessor() {
+    static constexpr Avx2Kernels kernels{EstimateSinesWithAvx2, EstimateArctangentsWithAvx2,
+                                         SumPinkRowsWithAvx2,   PrecisePhasesAndWavesWithAvx2,
+                                         PreciseSumsWithAvx2,   StepBlockWithAvx2,
+                                         StepBlockWithAvx2,     StepBlockWithAvx2,
+                                         SumBlockWithAvx2};
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") ? &kernels : nullptr;
+}
+
+} // namespace orvane

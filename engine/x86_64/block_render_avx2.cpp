@@ -1,0 +1,275 @@
+// x86-64 only: the block path's stepping and summing with AVX2 intrinsics.
+
+#include "engine/avx2_kernels.h"
+#include "engine/block_work.h"
+#include "engine/sine_estimate.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <immintrin.h>
+
+namespace orvane {
+
+using namespace synthesis_detail;
+using namespace block_render;
+
+namespace {
+
+// The same four records at a time, V vectors of them, held in registers over
+// the whole block: each frame's phase depends on the one before, so what
+// counts is how long one step takes, not how many there are.
+//
+// By the bank's Steps: Steady, Omega is not stepped at all and the phase step
+// Omega / rate is divided once; Linear, the step of Omega is an addition
+// alone, a multiplication shorter on the chain from frame to frame.
+//
+// `noise(j)` draws the noise of frame j; it runs inside the same loop so that
+// the processor draws while it waits for the steps.
+template <int V, Steps Kind, class Noise>
+[[gnu::target("avx2")]] bool StepVectorsAvx2(BlockWork& w, double rate, int frames, Noise& noise) {
+    constexpr bool Steady = Kind == Steps::Steady;
+    Noise drawer = noise; // a local copy: its random source stays in registers
+    const __m256d twoPi = _mm256_set1_pd(kTwoPi), rates = _mm256_set1_pd(rate),
+                  largest = _mm256_set1_pd(FLT_MAX),
+                  magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    __m256d phase[V], omega[V], mul[V], add[V], follows[V];
+    for (int v = 0; v < V; ++v) {
+        phase[v] = _mm256_load_pd(&w.phase[4 * v]);
+        omega[v] = _mm256_load_pd(&w.omega[4 * v]);
+        mul[v] = _mm256_load_pd(&w.mul[4 * v]);
+        add[v] = _mm256_load_pd(&w.add[4 * v]);
+        follows[v] = _mm256_castsi256_pd(
+            _mm256_load_si256(reinterpret_cast<const __m256i*>(&w.follows[4 * v])));
+    }
+    __m256d increment[V];
+    for (int v = 0; v < V; ++v)
+        increment[v] = _mm256_div_pd(omega[v], rates);
+    double omega0 = w.omega[0];
+    const double mul0 = w.mul[0], add0 = w.add[0];
+    const bool keepPhases = w.phasesUsed;
+    __m256d bad = _mm256_setzero_pd();
+    for (int j = 0; j < frames; ++j) {
+        // Record 0's new Omega, which the records that follow it read.
+        __m256d next0 = _mm256_setzero_pd();
+        if constexpr (!Steady) {
+            omega0 = static_cast<float>((Kind == Steps::Linear ? omega0 : omega0 * mul0) + add0);
+            next0 = _mm256_set1_pd(omega0);
+        }
+        for (int v = 0; v < V; ++v) {
+            if constexpr (!Steady)
+                increment[v] = _mm256_div_pd(omega[v], rates);
+            __m128 single = _mm256_cvtpd_ps(_mm256_add_pd(phase[v], increment[v]));
+            __m256d p = _mm256_cvtps_pd(single);
+            const __m256d above = _mm256_cmp_pd(p, twoPi, _CMP_GT_OQ);
+            // With few vectors the chain of steps is all there is to wait
+            // for: a branch keeps the wrap off it except where one is due
+            // (once per cycle of a tone). With many, the vectors' chains
+            // overlap and a wrap in one of them would mispredict too often.
+            if (V > 2 || _mm256_movemask_pd(above) != 0) {
+                single = _mm256_cvtpd_ps(_mm256_sub_pd(p, _mm256_and_pd(above, twoPi)));
+                p = _mm256_cvtps_pd(single);
+            }
+            // Not finite (NaN included), or still above 2π.
+            bad = _mm256_or_pd(
+                bad, _mm256_or_pd(_mm256_cmp_pd(_mm256_and_pd(p, magnitude), largest, _CMP_NLE_UQ),
+                                  _mm256_cmp_pd(p, twoPi, _CMP_GT_OQ)));
+            phase[v] = p;
+            if constexpr (!Steady) {
+                const __m256d source = _mm256_blendv_pd(omega[v], next0, follows[v]);
+                const __m256d scaled =
+                    Kind == Steps::Linear ? source : _mm256_mul_pd(source, mul[v]);
+                const __m256d next =
+                    _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(scaled, add[v])));
+                bad = _mm256_or_pd(
+                    bad, _mm256_cmp_pd(_mm256_and_pd(next, magnitude), largest, _CMP_NLE_UQ));
+                omega[v] = next;
+            }
+            if (keepPhases) {
+                alignas(16) float lanes[4];
+                _mm_store_ps(lanes, single);
+                for (int i = 0; i < 4; ++i)
+                    w.phases[4 * v + i][j] = lanes[i];
+            }
+        }
+        drawer(j);
+    }
+    noise = drawer;
+    for (int v = 0; v < V; ++v) {
+        _mm256_store_pd(&w.phase[4 * v], phase[v]);
+        _mm256_store_pd(&w.omega[4 * v], omega[v]);
+    }
+    return _mm256_movemask_pd(bad) == 0;
+}
+
+template <Steps Kind, class Noise>
+bool StepVectorsOf(BlockWork& w, int live, double rate, int frames, Noise& noise) {
+    using Step = bool (*)(BlockWork&, double, int, Noise&);
+    static constexpr Step kSteps[] = {
+        StepVectorsAvx2<1, Kind, Noise>, StepVectorsAvx2<2, Kind, Noise>,
+        StepVectorsAvx2<3, Kind, Noise>, StepVectorsAvx2<4, Kind, Noise>,
+        StepVectorsAvx2<5, Kind, Noise>, StepVectorsAvx2<6, Kind, Noise>,
+        StepVectorsAvx2<7, Kind, Noise>};
+    static_assert(std::size(kSteps) * 4 == kSlots);
+    return kSteps[(live + 3) / 4 - 1](w, rate, frames, noise);
+}
+
+// (Small steady banks without noise are stepped in runs before the kernels
+// are asked; see block_render.cpp.)
+template <class Noise>
+bool StepBlockAvx2(BlockWork& w, int live, double rate, int frames, Noise& noise) {
+    switch (StepsOfBank(w, live)) {
+    case Steps::Steady:
+        return StepVectorsOf<Steps::Steady>(w, live, rate, frames, noise);
+    case Steps::Linear:
+        return StepVectorsOf<Steps::Linear>(w, live, rate, frames, noise);
+    default:
+        return StepVectorsOf<Steps::Any>(w, live, rate, frames, noise);
+    }
+}
+
+} // namespace
+
+bool StepBlockWithAvx2(BlockWork& w, int live, double rate, int frames, NoiseFrames<false>& noise) {
+    return StepBlockAvx2(w, live, rate, frames, noise);
+}
+
+bool StepBlockWithAvx2(BlockWork& w, int live, double rate, int frames, NoiseFrames<true>& noise) {
+    return StepBlockAvx2(w, live, rate, frames, noise);
+}
+
+bool StepBlockWithAvx2(BlockWork& w, int live, double rate, int frames, NoNoise& noise) {
+    return StepBlockAvx2(w, live, rate, frames, noise);
+}
+
+namespace {
+
+// The channel sums of kGroupFrames frames side by side, oscillator after
+// oscillator, each rounded to float as AddContribution rounds it, from both
+// ends of each estimate's bound. A frame where the two ends give different
+// floats anywhere is summed again by ExactSums. False where a sample would
+// fault.
+// Adds both ends of an estimate's bounds to four channel sums, each rounded
+// to float; a lane whose two ends round apart is marked undecided. The sum
+// goes on from the lower end, which is the exact value wherever decided.
+[[gnu::target("avx2")]] inline void AddBoundedAvx2(__m256d& sum, __m128& undecided, __m256d low,
+                                                   __m256d high, __m256d amp) {
+    const __m128 a = _mm256_cvtpd_ps(_mm256_add_pd(sum, _mm256_mul_pd(low, amp)));
+    const __m128 b = _mm256_cvtpd_ps(_mm256_add_pd(sum, _mm256_mul_pd(high, amp)));
+    undecided = _mm_or_ps(undecided, _mm_cmp_ps(a, b, _CMP_NEQ_UQ));
+    sum = _mm256_cvtps_pd(a);
+}
+
+// Adds an exact value to four channel sums, each rounded to float.
+[[gnu::target("avx2")]] inline __m256d AddExactAvx2(__m256d sum, __m256d value, __m256d amp) {
+    return _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(sum, _mm256_mul_pd(value, amp))));
+}
+
+// The samples of a whole group at once, where every sum is decided and every
+// rounded value lies below 2^31 in magnitude (so that it converts to a 32-bit
+// integer, which packing holds to the 16-bit range as SampleFromSum does);
+// false, with nothing stored, where a frame needs the one-at-a-time
+// conversion.
+// Where both channels carry the same sums (`same`), the right channel's
+// samples are the left's, converted once.
+[[gnu::target("avx2")]] bool StoreGroupAvx2(const __m256d (&left)[kGroupVectors],
+                                            const __m256d (&right)[kGroupVectors],
+                                            const __m128 (&undecided)[kGroupVectors],
+                                            std::int32_t count, bool same, std::int16_t* out) {
+    const __m256d full = _mm256_set1_pd(32767.0), divisor = _mm256_set1_pd(count),
+                  limit = _mm256_set1_pd(0x1p31),
+                  magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    __m128i samples[kGroupVectors];
+    for (int p = 0; p < kGroupVectors; ++p) {
+        if (_mm_movemask_ps(undecided[p]) != 0)
+            return false;
+        __m128i channel[2];
+        const __m256d sums[2] = {left[p], right[p]};
+        for (int c = 0; c < (same ? 1 : 2); ++c) {
+            const __m256d scaled =
+                _mm256_round_pd(_mm256_div_pd(_mm256_mul_pd(sums[c], full), divisor),
+                                _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+            // Not below the limit: too large, infinite or NaN.
+            if (_mm256_movemask_pd(
+                    _mm256_cmp_pd(_mm256_and_pd(scaled, magnitude), limit, _CMP_NLT_UQ)) != 0)
+                return false;
+            channel[c] = _mm256_cvtpd_epi32(scaled);
+        }
+        if (same)
+            channel[1] = channel[0];
+        // left, right, left, right of four frames, each held to 16 bits.
+        samples[p] = _mm_packs_epi32(_mm_unpacklo_epi32(channel[0], channel[1]),
+                                     _mm_unpackhi_epi32(channel[0], channel[1]));
+    }
+    for (int p = 0; p < kGroupVectors; ++p)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * p), samples[p]);
+    return true;
+}
+
+} // namespace
+
+[[gnu::target("avx2")]] bool SumBlockWithAvx2(BlockWork& w, int live, std::int32_t count,
+                                              int frames, std::int16_t* out) {
+    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL)),
+                  relative = _mm256_set1_pd(0x1p-40), tiny = _mm256_set1_pd(0x1p-1000);
+    for (int g = 0; g < frames; g += kGroupFrames) {
+        __m256d left[kGroupVectors], right[kGroupVectors];
+        __m128 undecided[kGroupVectors];
+        for (int p = 0; p < kGroupVectors; ++p) {
+            left[p] = right[p] = _mm256_setzero_pd();
+            undecided[p] = _mm_setzero_ps();
+        }
+        for (int k = 0; k < live; ++k) {
+            const bool inLeft = w.inLeft[k], inRight = w.inRight[k] && !w.sameChannels;
+            if (!inLeft && !inRight)
+                continue;
+            const __m256d scale = _mm256_set1_pd(w.boundScale[k]),
+                          leftAmp = _mm256_set1_pd(w.leftAmp[k]),
+                          rightAmp = _mm256_set1_pd(w.rightAmp[k]);
+            const double* values = &w.values[k][g];
+            if (w.noise[k]) {
+                for (int p = 0; p < kGroupVectors; ++p) {
+                    if (inLeft)
+                        left[p] = AddExactAvx2(left[p], _mm256_load_pd(values + 4 * p), leftAmp);
+                    if (inRight)
+                        right[p] = AddExactAvx2(
+                            right[p], _mm256_load_pd(&w.rightNoise[k][g + 4 * p]), rightAmp);
+                }
+                continue;
+            }
+            for (int p = 0; p < kGroupVectors; ++p) {
+                const __m256d value = _mm256_load_pd(values + 4 * p);
+                const __m256d bound = _mm256_mul_pd(
+                    _mm256_add_pd(_mm256_mul_pd(_mm256_and_pd(value, magnitude), relative), tiny),
+                    scale);
+                const __m256d low = _mm256_sub_pd(value, bound), high = _mm256_add_pd(value, bound);
+                if (inLeft)
+                    AddBoundedAvx2(left[p], undecided[p], low, high, leftAmp);
+                if (inRight)
+                    AddBoundedAvx2(right[p], undecided[p], low, high, rightAmp);
+            }
+        }
+        if (w.sameChannels) {
+            for (int p = 0; p < kGroupVectors; ++p)
+                right[p] = left[p];
+        }
+        const int used = std::min(kGroupFrames, frames - g);
+        if (used == kGroupFrames &&
+            StoreGroupAvx2(left, right, undecided, count, w.sameChannels, out + 2 * g))
+            continue;
+        for (int i = 0; i < used; ++i) {
+            const int p = i / 4, lane = i % 4;
+            alignas(32) double l4[4], r4[4];
+            _mm256_store_pd(l4, left[p]);
+            _mm256_store_pd(r4, right[p]);
+            float l = static_cast<float>(l4[lane]), r = static_cast<float>(r4[lane]);
+            if ((_mm_movemask_ps(undecided[p]) >> lane) & 1)
+                ExactSums(w, live, g + i, l, r);
+            if (!TrySampleFromSum(l, count, out[2 * (g + i)]) ||
+                !TrySampleFromSum(r, count, out[2 * (g + i) + 1]))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace orvane

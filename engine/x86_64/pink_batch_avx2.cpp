@@ -1,0 +1,13 @@
+// x86-64 only: the pink rows' sums eight lanes at a time with AVX2.
+
+#include "engine/avx2_kernels.h"
+#include "engine/pink_batch_sums.h"
+
+namespace orvane {
+
+[[gnu::target("avx2")]] void SumPinkRowsWithAvx2(const PinkRowSources& rows, int count,
+                                                 double* const* targets) {
+    pink_batch_detail::SumRows(rows, count, targets);
+}
+
+} // namespace orvane
