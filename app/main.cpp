@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Orvane: a tone generator. Starts the program on the system's sound output:
 // the sound server's when it answers, plain ALSA otherwise, or the one named
 // by ORVANE_AUDIO_BACKEND.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The hardening Debian builds its packages with (dpkg-buildflags on Debian 12):
 # stack protector, fortified libc calls, format string checks, read-only
 # relocations bound at start, position-independent executables. Release

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The layers: a target reaches the headers of the targets it links and no others.
 #
 # Sources keep writing `#include "engine/synthesis.h"`, but no target has the

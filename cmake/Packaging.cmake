@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation (freedesktop layout under any prefix; DESTDIR is honoured by
 # cmake --install) and the Debian package built from the same rules.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program's version is the one given to project(). It reaches the code
 # through a generated header, orvane_version.h (orvane::kVersion), the manual
 # pages, the help and the AppStream metadata through configure_file, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The body of the arctangent estimates, N lanes at a time: the portable kernel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The AVX2 versions of the engine's vector kernels. Only builds for x86-64

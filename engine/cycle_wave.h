@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The periodic waveforms at a phase given in cycles (1 cycle = 2π), in double

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/frame_sums.h"
 
 #include "engine/precise_synthesis.h"

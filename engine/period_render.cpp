@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/period_render.h"
 
 #include "engine/block_render.h"

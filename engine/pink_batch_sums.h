@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The sums of the pink rows for a batch of evaluations, eight side by side:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/precise_synthesis.h"
 
 #include "engine/avx2_kernels.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The precise synthesis, chosen by EngineState::PreciseSynthesis: phases and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/run_preparation.h"
 
 #include "engine/engine_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/preset_text_fields.h"
 
 #include "engine/number_text.h"

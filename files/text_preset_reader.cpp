@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text form of a preset file: reading, with every error placed at its
 // line and column and named by its key.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text form of a preset file: writing.
 
 #include "files/ansi_text.h"

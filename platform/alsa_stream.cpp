@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An ALSA stream on its client's side: the calls that queue buffers or hand
 // a command to the device thread (alsa_stream_thread.cpp).
 #include "platform/alsa_stream.h"

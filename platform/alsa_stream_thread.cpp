@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The device thread of an ALSA stream: it alone makes the snd_pcm_* calls,
 // writes the queued buffers, returns them, and runs the client's commands.
 #include "platform/alsa_stream.h"

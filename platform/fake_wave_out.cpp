@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/fake_wave_out.h"
 
 #include "platform/wave_header_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The sound-server stream's side of its clock: the server's time as the
 // played position, the server's requests for data (which take the held
 // buffers and return the ones its sink has taken over), the timer that wakes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/pulse_wave_out.h"
 
 #include "platform/pulse_stream.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/stream_clock.h"
 
 #include "platform/early_return.h"

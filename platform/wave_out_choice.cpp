@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/wave_out_choice.h"
 
 #include "platform/alsa_wave_out.h"

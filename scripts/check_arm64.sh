@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The engine, the file formats and orvane-cli cross-built for 64-bit ARM
 # (build-arm64, without the window and the audio libraries), their tests run
 # under qemu-user, and then a fixed set of banks rendered by the ARM

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The checks that follow the normal suite in scripts/test.sh:
 #  1. the whole suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
 #     every report halting the test that caused it (build-asan);

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes the README's pictures from the real program: the main window
 # (screenshot.png) and the signal view beside it (signal-view.png, F6).
 # The program runs on a virtual display with settings of its own (as at a

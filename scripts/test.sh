@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds the program and its tests and runs the
 # suite: the unit tests, the window tests, the tests against a real sound
 # server, the install and package tests and the fuzz targets for a few seconds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "settings/settings_key.h"
 
 #include "resources/interface_texts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/cli_analyze.h"
 
 #include "engine/period_render.h"

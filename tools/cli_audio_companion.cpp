@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of orvane-cli that reach an output device, in the program
 // without the audio libraries: orvane-cli-audio takes this process over with
 // the same arguments, streams, signals and exit code. It lies next to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The commands of orvane-cli that reach an output device, in a build without
 // audio output (ORVANE_BUILD_GUI=OFF): they say so and end with the audio
 // exit code, so that a script tells this build from a missing sound card

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/cli_options.h"
 
 #include "files/preset_formats.h"

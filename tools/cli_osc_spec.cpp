@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/cli_osc_spec.h"
 
 #include "engine/engine_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tools/cli_render.h"
 
 #include "files/preset_formats.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-cli: renders or plays the oscillator bank of a preset file (or of
 // oscillators described on the command line) without the window, and converts
 // and shows preset files, analyses WAVE files and banks, for scripts, test labs and machines

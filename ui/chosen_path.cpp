@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/chosen_path.h"
 
 #include "messages/dialog_script.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: context menus, file dialogs and the menu commands that open
 // dialogs and windows (help, about, sound card settings, signal view, exit).
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the oscillator parameter fields. Every handler writes into
 // the record the fields show, the moment its control changes.
 

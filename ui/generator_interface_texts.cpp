@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the interface texts that replace the window definition's.
 
 #include "resources/interface_texts.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the four memory presets.
 
 #include "files/memory_presets.h"

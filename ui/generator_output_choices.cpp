@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: how a tone is computed and written. The precise synthesis
 // (a checkable command in "Steuerung") and the WAVE file type (the save
 // dialog's file types), both kept in the settings key.

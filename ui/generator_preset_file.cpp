@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the file commands of the File menu and the preset files.
 
 #include "audio/AudioIO.h"

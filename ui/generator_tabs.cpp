@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: the oscillator tab strip, adding and removing oscillators.
 
 #include "engine/number_text.h"

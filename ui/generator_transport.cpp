@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's transport: ON, OFF, Pause, the LED and the buffer fill.
 
 #include "audio/AudioIO.h"

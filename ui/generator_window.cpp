@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's construction, start-up, activation, closing and keys.
 
 #include "ui/generator_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/help_viewer.h"
 
 #include "resources/interface_texts.h"

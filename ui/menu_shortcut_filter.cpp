@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/menu_shortcut_filter.h"
 
 #include <QAction>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/signal_view.h"
 
 #include "audio/AudioIO.h"

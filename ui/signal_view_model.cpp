@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/signal_view_model.h"
 
 #include "engine/analysis/level_meter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "ui/wave_bitmaps.h"
 
 #include "resources/resource_paths.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the live output through a private headless sound server, on ALSA
 // (through its sound server plugin) and as a client of the server itself:
 // how evenly the "buffer done" notifications reach the GUI thread compared

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost on the GUI thread of one returned buffer: the posted notification is
 // delivered, the owner refills the buffer and it is written again. The owner
 // here only clears the buffer, and the device is the scripted one, so this is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "bench/audio/sox_comparison.h"
 
 #include "engine/run_preparation.h"

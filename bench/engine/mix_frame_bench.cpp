@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Nanoseconds per oscillator-frame of MixFrame (left and right sample) and of
 // MixFrames (a run of frames into a buffer) for a bank of 25 oscillators of
 // one kind, and for a single noise oscillator (a noise file's whole bank).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of the precise synthesis against the single-precision one, 25
 // linear sweeps at 96000 Hz: both paths rendered in turn within each
 // iteration (so that a loaded machine slows both alike), each timed with the

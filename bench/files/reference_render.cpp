@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WAVE export written the plain way: the same start-up, preset file,
 // memory and run preparation as orvane-cli render, then MixChannel(0) and
 // MixChannel(1) for every frame, each sample put into the stream on its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The cost of a render per frame, through the export path (mixing, the
 // conversion to 16-bit samples and the writes into a file), for the banks
 // render_vs_sox.sh compares: 1, 3 and 25 fixed sines (oscillator k at

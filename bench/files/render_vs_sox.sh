@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Whole-process CPU time (user + system) of `orvane-cli render` against SoX
 # and, where it is installed, FFmpeg, for five sounds, each 60 s of 16-bit
 # stereo at 44100 Hz without dither, both channels the same mix:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The export benchmarks' bank: 25 linear sweeps, each over its own range.

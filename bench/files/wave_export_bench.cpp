@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the WAVE export adds to the synthesis: one second of 25 linear sweeps
 // at 44100 Hz, mixed only (MixFrame into a register) and exported to a file
 // (WriteWaveData). The difference is the cost of writing.

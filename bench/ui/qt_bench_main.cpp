@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main of the window benchmarks: Google Benchmark inside a QApplication,
 // offscreen unless a platform is named.
 #include <QApplication>

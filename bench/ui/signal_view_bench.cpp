@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the signal view costs while 25 sweeps play at 96 kHz: per second of
 // sound, the output's copy of every buffer into the tap, and 30 pictures
 // (the frames before the played position taken from the tap, the meters,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the progress dialog costs the WAVE export: 60 s of 25 linear sweeps at
 // 44100 Hz written by the export core alone, and with the progress dialog
 // shown and serviced every 10000 frames (bar and pending events) as the main

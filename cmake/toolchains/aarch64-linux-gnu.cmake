@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross build for 64-bit ARM Linux with Debian's cross compiler
 # (g++-aarch64-linux-gnu) and the target's libraries from Debian multiarch
 # (for example libfftw3-dev:arm64). The tests run under qemu-user:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/analysis/spectral_peaks.h"
 
 #include "engine/analysis/level_meter.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds for processors other than x86-64: no AVX2 kernels, the portable ones
 // run everywhere.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // x86-64 only: the table of the AVX2 kernels, offered where the processor has
 // AVX2, so that a baseline x86-64 build still runs everywhere.
 

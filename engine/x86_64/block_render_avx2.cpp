@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // x86-64 only: the block path's stepping and summing with AVX2 intrinsics.
 
 #include "engine/avx2_kernels.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // x86-64 only: the pink rows' sums eight lanes at a time with AVX2.
 
 #include "engine/avx2_kernels.h"

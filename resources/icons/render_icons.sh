@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders the PNG sizes of the program icon from orvane.svg (needs rsvg-convert
 # from librsvg2-bin). The PNGs are kept in the repository beside the SVG, so
 # that building needs no image tool; run this again after changing the SVG.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the five 16 x 16 waveform pictures as XPM files, oscilloscope style:
 black screen, dark green axes, the trace in bright green (sine, square,
 triangular), white (white noise) or pink (pink noise).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Starts the real program on a virtual X display with its sound going to a
 // private sound server, presses ON and OFF with the mouse (xdotool), and
 // checks that the tone reached the server and stopped again. Every wait is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Nothing is allocated or freed while buffers circulate, and failed header or
 // buffer memory makes a start fail without touching the device. This binary
 // counts (and, on demand, fails) every allocation of the process, C++ ones

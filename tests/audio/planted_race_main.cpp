@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Plays a short ring through one wave-out service with the stream code's
 // planted race compiled in (platform/planted_race.h). Run under
 // ThreadSanitizer by scripts/check_sanitizers.sh, which expects the race to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The component on both real wave-out services, end to end: a private sound
 // server without a sound card records what is played (through ALSA's default
 // device, or as a client of the server itself), and the recording is

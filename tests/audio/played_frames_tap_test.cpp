@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The copy of the frames handed to the device, found again by their stream
 // positions: on its own (wrap of its ring, frames not or no longer held, a
 // new stream), and fed by the component on the scripted device, where the

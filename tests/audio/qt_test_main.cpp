@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main() of the audio tests: the component's notifications need an event loop.
 #include <QCoreApplication>
 #include <gtest/gtest.h>

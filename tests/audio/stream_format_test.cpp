@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Format, buffer size and ring properties of the component.
 #include "audio/AudioIO.h"
 #include "platform/fake_wave_out.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The component's stream against the scripted device.
 #include "audio/wave_event.h"
 #include "audio_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MixFrames against the plain evaluation (MixChannel(0), MixChannel(1), then
 // one count on) over a corpus of random banks rendered in runs of random
 // lengths: every sample, every fault with its frame, and the state left

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/buffer_fill.h"
 #include "engine/engine_error.h"
 #include "engine/synthesis.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The waveforms of the precise synthesis against long double.
 
 #include "engine/cycle_wave.h"

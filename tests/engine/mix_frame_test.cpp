@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MixFrame against the plain evaluation, MixChannel(0) then MixChannel(1),
 // over a corpus of random banks: every sample, every fault and the state left
 // behind (records, pink rows, random source) must be identical.

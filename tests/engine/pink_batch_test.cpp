@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // PinkBatch against the pink-noise generator one evaluation at a time: the
 // same values, the same rows and the same draws, over runs longer than the
 // batch holds and with flushes at any point.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The plain evaluation of a bank, frame by frame, as the fast synthesis paths

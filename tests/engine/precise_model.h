@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The judge of the precise synthesis: the closed forms of the sweeps,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The precise synthesis judged against the closed forms of the sweeps,
 // evaluated independently in long double (precise_model.h).
 

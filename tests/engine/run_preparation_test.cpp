@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "engine/engine_error.h"
 #include "engine/number_text.h"
 #include "engine/run_preparation.h"

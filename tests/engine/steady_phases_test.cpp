@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SteadyPhases against the left pass's step taken one frame after the other:
 // every phase bit for bit, the phase left behind, and a refusal exactly where
 // the step meets a phase that is not finite or stays above 2π.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The careful writer: where the data lands (links followed, pipes written
 // directly, files that cannot be replaced overwritten in place), what a
 // replaced file keeps (owner, mode, links), what is refused, and that no

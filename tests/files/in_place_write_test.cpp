@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file that is overwritten in place (it has further hard links, or its
 // folder is not writable) changes only once its whole new content is ready
 // and there is room for it: a full disk, a file size limit or a cancel leaves

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/ansi_text.h"
 #include "files/memory_presets.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/preset_file.h"
 #include "tests/files/small_file_system.h"
 #include "tests/files/temp_folder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text form of preset files against the binary form, over thousands of
 // seeded random banks: every setting byte, count and name survives .orv ->
 // TOML -> .orv, and text written by the program survives TOML -> .orv -> TOML.

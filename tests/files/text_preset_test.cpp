@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text form of preset files as a person writes it: defaults for what is
 // left out, names in UTF-8, and errors placed at their line, column and key.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The 24-bit and float WAVE files: their headers, their samples against the
 // 16-bit file of the same bank, and whether common tools read them.
 

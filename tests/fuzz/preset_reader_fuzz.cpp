@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target for the preset file reader: whatever the bytes, reading must
 // neither crash nor read outside them, and a file it accepts must give memories
 // that can be recalled into the bank and whose names can be shown.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds one libFuzzer target and runs it for a bounded time.
 #
 #   tests/fuzz/run_fuzz.sh TARGET [SECONDS] [BUILD_DIR] [libFuzzer options...]

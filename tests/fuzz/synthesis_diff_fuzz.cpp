@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // libFuzzer target comparing the fast synthesis paths with the plain one. The
 // input is a memory block as a preset file holds it, behind a few control
 // bytes; the bank is recalled from it as the program does, the run is

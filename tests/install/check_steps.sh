@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the install and package checks (sourced): a scratch folder that
 # goes at exit, a failure count, and the closing verdict.
 work=$(mktemp -d)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into temporary prefixes and checks what a desktop and a
 # user get: the files in their freedesktop places (also under DESTDIR), the
 # desktop entry, the AppStream metadata and the manual pages valid, the preset

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the install rules and checks its control
 # fields and contents: the name and version apt installs it by, the runtime
 # dependencies, the files of the program and its desktop integration under

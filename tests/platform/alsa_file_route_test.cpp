@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The ALSA service without pacing: an ALSA configuration of its own routes
 // "default" to a file PCM over "null", so whatever is played lands in a file
 // at once. Checks the bytes, the order of notifications, closing and reset,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stream clock on a simulated clock: each scenario is a list of steps (the
 // client queues, the device takes frames, reports its position, runs dry,
 // ...) at given moments, with what the clock must say after each step.

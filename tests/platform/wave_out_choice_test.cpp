@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The choice of the wave-out service and the sound server's device list on a
 // machine where no sound server runs.
 #include "platform/alsa_wave_out.h"

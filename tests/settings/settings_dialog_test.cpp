@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "messages/dialog_script.h"
 #include "settings_fixture.h"
 

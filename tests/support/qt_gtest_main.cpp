@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // main() for GoogleTest binaries that drive real Qt widgets without a display, with a private
 // configuration folder so that no test ever touches the user's settings.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-cli analyze as a script uses it: WAVE files it writes itself and
 // files made here byte by byte (mono float, 24-bit, not a WAVE file at all),
 // the preset form without a file, and the JSON keys scripts read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-cli built without audio output: the commands that need an output
 // device say so with the audio exit code; a wrong command line is still a
 // usage error first.

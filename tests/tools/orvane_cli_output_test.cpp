@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the rendered file cannot be written as a whole: a full disk under a
 // file written in place keeps its old bytes, and Ctrl+C while a named pipe
 // waits for (or on) its reader ends the render as any interruption does.

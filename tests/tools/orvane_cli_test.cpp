@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "orvane_version.h"
 #include "tests/files/reference_mix.h"
 #include "tests/files/temp_folder.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // orvane-cli with sounds as text: --osc, preset files in their text form,
 // standard input and output, convert and show.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The oscillator descriptions of --osc: SPEC texts against the records they
 // must give, and bad ones against their messages.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every orvane-cli command line of the README runs as written from the root of
 // a fresh clone once the README's first command has built the program: a
 // folder that holds only the build and the shipped examples, where each line

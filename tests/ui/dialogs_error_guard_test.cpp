@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "messages/error_guard.h"
 #include "ui/qt_translation.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "orvane_version.h"
 #include "ui/help_viewer.h"
 

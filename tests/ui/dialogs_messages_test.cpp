@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message boxes: lines a user sees as lines, the lower layers' English texts
 // in German, and the dialog script that answers in the user's place.
 #include "audio/AudioIO.h"

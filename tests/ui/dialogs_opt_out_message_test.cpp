@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "messages/dialog_script.h"
 #include "resources/interface_texts.h"
 #include "settings/settings_key.h"

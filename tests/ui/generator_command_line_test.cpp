@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The preset file named on the command line at start.
 #include "files/preset_file.h"
 #include "files/preset_formats.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The output device list: filled at start, restored from and saved to the
 // settings key, and the start without any device.
 #include "generator_test_support.h"

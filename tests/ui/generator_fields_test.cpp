@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The oscillator fields: every edit reaches the record of the shown tab at
 // once, under a German and an English locale; the amplitude's clamping on
 // exit; the modes; the waveform list's drawing; and that an edit is heard.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's look: every German text fits its control. With
 // ORVANE_SCREENSHOT set, the window is also saved there as a picture.
 #include "generator_test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four memory buttons: store, recall and rename, driven as a user would.
 #include "engine/number_text.h"
 #include "files/memory_presets.h"

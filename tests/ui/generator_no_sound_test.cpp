@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A machine on which nothing can play: no sound server and no sound card.
 // The window starts on the real service the backend choice gives, as the
 // program does, and tells the user so.

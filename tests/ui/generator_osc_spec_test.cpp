@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The oscillators of `orvane-cli --osc` against the same values typed into the
 // window's tabs: the records are the same bytes, and the render of the bank
 // the window stored in a memory and saved is the render of the --osc bank.

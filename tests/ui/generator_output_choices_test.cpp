@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Genaue Synthese (64 Bit)" in "Steuerung" and the WAVE file types of the
 // save dialog: off and 16 bits at first, in effect at once, kept in the
 // settings key for the next start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl+S and Ctrl+O: the four memories through a preset file, with the file
 // dialogs driven as a user would.
 #include "files/preset_file.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keys that act on the whole main window: Ctrl+X, F1, F5 and Enter, pressed
 // and held.
 #include "generator_test_support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window straight after start: texts, initial states, pictures,
 // caption, memories, and the About box's effect on the window.
 #include "files/memory_presets.h"

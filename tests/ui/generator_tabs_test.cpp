@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The oscillator tabs: adding, removing, showing a record, and what stays
 // usable while the output runs.
 #include "generator_test_support.h"

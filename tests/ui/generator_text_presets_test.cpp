@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ctrl+S and Ctrl+O with the text form of preset files: the dialogs offer
 // both types, a name ending in .toml is written and read as text.
 #include "files/preset_formats.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ON, OFF, Pause and the buffer fill against the scripted sound device.
 #include "generator_test_support.h"
 #include "settings/settings_dialog.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Signal als Wave-Datei speichern" in the window: the CD-format advice, the run
 // prepared for one period, the save dialog and the export with its progress
 // dialog, each dialog driven as a user would.

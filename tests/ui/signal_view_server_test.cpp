@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signal view while the program plays on a private sound server: the
 // meters and the spectrum show the known bank once the server plays it, and
 // stand still while it is paused. Real time: waits have wide margins.

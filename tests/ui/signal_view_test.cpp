@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signal view with real widgets on the scripted sound device: opened
 // with F6, a known bank in its preview and while it plays, the frames shown
 // found by the played position, Pause, the exports, its place kept, and its

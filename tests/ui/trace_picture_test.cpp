@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The traces of the signal view are written into the picture's pixels by
 // hand: every bar must land in its column, from row to row, and nothing may
 // be written outside the picture.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The analysis against signals whose answers are known: sines at levels and
 // frequencies on and between bins, two close tones, white and pink noise,
 // hand-made sample sequences for the levels and clip counts, and banks
