@@ -4,9 +4,9 @@
 # its suite run there, as scripts/test.sh runs it with the default compiler:
 # both compilers must build it cleanly and give the same samples (the
 # comparison tests judge the synthesis paths against the plain evaluation).
-# The fuzz targets (label fuzz) are left out: they are Clang builds of their
-# own, which the normal suite already runs. The benchmarks are built here
-# (not run), as the normal suite leaves them out.
+# Left out: the fuzz targets (label fuzz), Clang builds of their own which
+# the normal suite already runs, and the package test (see below). The
+# benchmarks are built here (not run), as the normal suite leaves them out.
 #
 #   scripts/check_clang.sh [ctest arguments]
 set -euo pipefail
@@ -21,4 +21,7 @@ fi
 cmake -S "$root" -B "$build" "${options[@]}" >/dev/null
 cmake --build "$build"
 echo "== Clang: the suite"
-ctest --test-dir "$build" --output-on-failure --timeout 600 -LE fuzz "$@"
+# The Debian package is made from the GCC build, as Debian builds it: its
+# test (lintian's overrides, the fortified calls it counts) speaks of that
+# build's programs, so it is left out here.
+ctest --test-dir "$build" --output-on-failure --timeout 600 -LE fuzz -E '^debian_package$' "$@"
