@@ -75,7 +75,7 @@ private:
     void RequestTiming();
     void KnowLoopThread();
     void Tick();
-    void ReturnPlayed(bool armFirst = false);
+    void ReturnPlayed();
     void ReturnAll();
     WaveHeader* Pop();
     void Fail(WaveResult reason);

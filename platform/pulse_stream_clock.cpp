@@ -138,7 +138,8 @@ void PulseWaveOut::Stream::Requested() {
         return;
     }
     NoteTaken();
-    ReturnPlayed(true);
+    ReturnPlayed();
+    ArmTimer();
 }
 
 // When the timer is to ask the server for the played position, or, with a
@@ -249,21 +250,10 @@ void PulseWaveOut::Stream::Tick() {
     ArmTimer();
 }
 
-// With `armFirst`, the timer is armed for the next head before the client
-// hears of the returned ones: it refills at once and takes the loop's lock,
-// which it then finds free sooner.
-void PulseWaveOut::Stream::ReturnPlayed(bool armFirst) {
+void PulseWaveOut::Stream::ReturnPlayed() {
     Played();
-    std::array<WaveHeader*, kMaxQueued> returned{};
-    int n = 0;
     while (count_ > 0 && clock_.HeadDue(*Head())) {
-        returned[n++] = Pop();
-    }
-    if (armFirst) {
-        ArmTimer();
-    }
-    for (int i = 0; i < n; ++i) {
-        Notify(WaveMessage::Done, returned[i]);
+        Notify(WaveMessage::Done, Pop());
     }
 }
 
