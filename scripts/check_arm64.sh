@@ -10,27 +10,8 @@
 #   scripts/check_arm64.sh [ctest arguments]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/setup.sh"
-
-sudo=""
-[ "$(id -u)" -eq 0 ] || sudo="sudo"
-packages=(g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64 libfftw3-dev:arm64
-          libgtest-dev:arm64 libgmock-dev:arm64 libtomlplusplus-dev:arm64)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "Installing: ${missing[*]}" >&2
-  if ! dpkg --print-foreign-architectures | grep -qx arm64; then
-    $sudo dpkg --add-architecture arm64
-  fi
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-fi
+bash "$root/scripts/setup.sh" g++-aarch64-linux-gnu qemu-user libc6:arm64 libstdc++6:arm64 \
+  libfftw3-dev:arm64 libgtest-dev:arm64 libgmock-dev:arm64 libtomlplusplus-dev:arm64
 
 launcher=()
 if command -v ccache >/dev/null; then
