@@ -12,6 +12,7 @@
 #include "engine/synthesis.h"
 #include "engine_test_support.h"
 #include "plain_run.h"
+#include "same_state.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,14 +45,6 @@ RunResult BlockRun(EngineState& s, int frames, bool generic) {
     }
     EXPECT_EQ(s.SampleCounter, start + frames) << "one count per frame";
     return run;
-}
-
-void ExpectSameState(EngineState& a, EngineState& b, const std::string& where) {
-    ASSERT_EQ(0, std::memcmp(a.OscBank.data(), b.OscBank.data(), sizeof a.OscBank)) << where;
-    ASSERT_EQ(0, std::memcmp(a.PinkRows.data(), b.PinkRows.data(), sizeof a.PinkRows)) << where;
-    ASSERT_EQ(a.SampleCounter, b.SampleCounter) << where;
-    UniformRandom ra = a.Random, rb = b.Random;
-    ASSERT_EQ(ra.Next(), rb.Next()) << where;
 }
 
 // Both evaluations over runs of the given lengths, with `between` applied to

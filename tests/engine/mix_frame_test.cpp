@@ -8,6 +8,7 @@
 #include "engine/run_preparation.h"
 #include "engine/synthesis.h"
 #include "engine_test_support.h"
+#include "same_state.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -60,15 +61,6 @@ FrameResult FastFrame(EngineState& s) {
         r.fault = e.what();
     }
     return r;
-}
-
-// Compares the two states byte for byte where it matters, and the random
-// sources by their next draws.
-void ExpectSameState(EngineState& a, EngineState& b, const std::string& where) {
-    ASSERT_EQ(0, std::memcmp(a.OscBank.data(), b.OscBank.data(), sizeof a.OscBank)) << where;
-    ASSERT_EQ(0, std::memcmp(a.PinkRows.data(), b.PinkRows.data(), sizeof a.PinkRows)) << where;
-    UniformRandom ra = a.Random, rb = b.Random;
-    ASSERT_EQ(ra.Next(), rb.Next()) << where;
 }
 
 // Runs both evaluations side by side; returns the number of frames compared.

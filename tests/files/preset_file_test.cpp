@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "files/preset_file.h"
 #include "tests/files/small_file_system.h"
+#include "tests/files/startup_presets.h"
 #include "tests/files/temp_folder.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -16,18 +18,11 @@ namespace orvane {
 namespace {
 
 using test::ReadBytes;
+using test::SameBytes;
 using test::SmallFileSystem;
+using test::StartupPresets;
 using test::TempFolder;
 using test::WriteBytes;
-
-TMemPresets StartupPresets() {
-    EngineState state;
-    FillStartupBank(state.OscBank);
-    state.OscCount = 3;
-    TMemPresets presets{};
-    InitStartupMemPresets(presets, state);
-    return presets;
-}
 
 // Memories whose every byte is known and differs from the start-up ones.
 TMemPresets PatternedPresets() {
@@ -41,10 +36,6 @@ TMemPresets PatternedPresets() {
     }
     presets[2].Name.Length = 0;
     return presets;
-}
-
-bool SameBytes(const TMemPresets& a, const TMemPresets& b) {
-    return std::memcmp(a.data(), b.data(), sizeof a) == 0;
 }
 
 std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at) {
@@ -110,8 +101,8 @@ TEST(PresetFile, BytesAfterTheLastMemoryAreIgnored) {
     const auto path = folder / "long.orv";
     const TMemPresets saved = PatternedPresets();
     const PresetFileBytes built = BuildPresetFile(saved);
-    std::vector<std::uint8_t> bytes(built.begin(), built.end());
-    bytes.resize(9000, 0xEE);
+    std::vector<std::uint8_t> bytes(9000, 0xEE);
+    std::copy(built.begin(), built.end(), bytes.begin());
     WriteBytes(path, bytes);
     TMemPresets loaded = StartupPresets();
     LoadPresetFile(path, loaded);

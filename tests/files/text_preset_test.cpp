@@ -6,25 +6,16 @@
 #include "files/preset_file.h"
 #include "files/preset_formats.h"
 #include "files/text_preset.h"
+#include "tests/files/startup_presets.h"
 #include "tests/files/temp_folder.h"
 
-#include <cstring>
 #include <gtest/gtest.h>
 
 namespace orvane {
 namespace {
 
-TMemPresets StartupPresets() {
-    EngineState state;
-    FillStartupBank(state.OscBank);
-    TMemPresets presets{};
-    InitStartupMemPresets(presets, state);
-    return presets;
-}
-
-bool SameBytes(const TMemPresets& a, const TMemPresets& b) {
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+using test::SameBytes;
+using test::StartupPresets;
 
 TEST(TextPreset, KeysAndMemoriesLeftOutTakeTheStartUpValues) {
     TMemPresets presets{};

@@ -4,6 +4,7 @@
 // the preset form without a file, and the JSON keys scripts read.
 
 #include "tests/files/temp_folder.h"
+#include "tests/tools/cli_path.h"
 #include "tests/tools/run_process.h"
 
 #include <cmath>
@@ -21,7 +22,7 @@ using test::ProcessResult;
 using test::TempFolder;
 using test::WriteBytes;
 
-const std::string kCli = ORVANE_CLI_PATH;
+using test::kCli;
 
 void PutLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
     for (int i = 0; i < bytes; ++i)

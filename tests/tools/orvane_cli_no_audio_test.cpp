@@ -4,6 +4,7 @@
 // usage error first.
 
 #include "tests/files/temp_folder.h"
+#include "tests/tools/cli_path.h"
 #include "tests/tools/run_process.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@
 namespace orvane {
 namespace {
 
-const std::string kCli = ORVANE_CLI_PATH;
+using test::kCli;
 const std::string kSource = ORVANE_SOURCE_DIR;
 const std::string kNoAudio = "orvane-cli: this build has no audio output: play and devices need "
                              "a build with ORVANE_BUILD_GUI=ON\n";

@@ -5,6 +5,7 @@
 
 #include "tests/files/small_file_system.h"
 #include "tests/files/temp_folder.h"
+#include "tests/tools/cli_path.h"
 #include "tests/tools/run_process.h"
 
 #include <cerrno>
@@ -30,7 +31,7 @@ using test::SmallFileSystem;
 using test::TempFolder;
 using test::WriteBytes;
 
-const std::string kCli = ORVANE_CLI_PATH;
+using test::kCli;
 
 // A file with a second name (so the tool writes it in place) on a disk with
 // less room left than the file must grow by: written straight over the old

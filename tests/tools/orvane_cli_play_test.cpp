@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "headless_sound_server.h"
 #include "tests/files/temp_folder.h"
+#include "tests/tools/cli_path.h"
 #include "tests/tools/preset_bytes.h"
 #include "tests/tools/run_process.h"
 
@@ -16,7 +17,7 @@ namespace {
 using test::HeadlessSoundServer;
 using test::TempFolder;
 
-const std::string kCli = ORVANE_CLI_PATH;
+using test::kCli;
 
 // Playing goes through ALSA's default device to a private sound server whose
 // sink is a pipe, so every played byte can be compared with the WAVE export.

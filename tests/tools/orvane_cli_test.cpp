@@ -2,6 +2,7 @@
 #include "orvane_version.h"
 #include "tests/files/reference_mix.h"
 #include "tests/files/temp_folder.h"
+#include "tests/tools/cli_path.h"
 #include "tests/tools/preset_bytes.h"
 #include "tests/tools/run_process.h"
 
@@ -33,7 +34,7 @@ using test::TempFolder;
 using test::U32At;
 using test::WriteBytes;
 
-const std::string kCli = ORVANE_CLI_PATH;
+using test::kCli;
 
 class OrvaneCli : public ::testing::Test {
 protected:

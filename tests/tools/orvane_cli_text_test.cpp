@@ -3,6 +3,7 @@
 // standard input and output, convert and show.
 
 #include "tests/files/temp_folder.h"
+#include "tests/tools/cli_path.h"
 #include "tests/tools/preset_bytes.h"
 #include "tests/tools/run_process.h"
 
@@ -20,7 +21,7 @@ using test::RefSine;
 using test::TempFolder;
 using test::WriteBytes;
 
-const std::string kCli = ORVANE_CLI_PATH;
+using test::kCli;
 
 class OrvaneCliText : public ::testing::Test {
 protected:

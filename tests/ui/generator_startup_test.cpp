@@ -35,11 +35,6 @@ QString TitleWithVersion() {
     return QStringLiteral("Orvane ") + QString::fromUtf8(kVersion);
 }
 
-bool SamePicture(const QIcon& icon, const QPixmap& picture) {
-    return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32) ==
-           picture.toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
 QStringList ActionTexts(const QMenu* menu) {
     QStringList result;
     for (const QAction* action : menu->actions())

@@ -19,11 +19,6 @@ bool SameBytes(const TOscillator& a, const TOscillator& b) {
     return std::memcmp(&a, &b, sizeof(TOscillator)) == 0;
 }
 
-bool SamePicture(const QIcon& icon, const QPixmap& picture) {
-    return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32) ==
-           picture.toImage().convertToFormat(QImage::Format_ARGB32);
-}
-
 class Tabs : public ::testing::Test {
 public: // the cases' steps use the helpers too
     void SetUp() override { ASSERT_TRUE(program.ShowActive()); }

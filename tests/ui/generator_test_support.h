@@ -15,7 +15,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QIcon>
+#include <QImage>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +39,12 @@ inline QByteArray ReadFile(const QString& path) {
 inline void Settle() {
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
+}
+
+// An icon's 16-pixel picture against the picture it should show.
+inline bool SamePicture(const QIcon& icon, const QPixmap& picture) {
+    return icon.pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32) ==
+           picture.toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 // The real dialogs while it lives, though the program's script stays: for the
