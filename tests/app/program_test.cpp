@@ -138,6 +138,27 @@ protected:
             .section('\n', 0, 0);
     }
 
+    // How many of the program's windows are shown, an open menu included.
+    int ShownWindows() {
+        const QString ids =
+            Xdo({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
+                .value_or(QString());
+        return ids.isEmpty() ? 0 : static_cast<int>(ids.split('\n').size());
+    }
+
+    // Waits up to 10 s until more than `before` of the program's windows are
+    // shown: keys sent before a menu is up would go to the window beneath.
+    bool WaitForMoreWindows(int before) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 10000) {
+            if (ShownWindows() > before)
+                return true;
+            QThread::msleep(50);
+        }
+        return false;
+    }
+
     // Waits up to 10 s for a tone at the sound server.
     bool WaitForSound() {
         QElapsedTimer waited;
@@ -224,8 +245,10 @@ TEST_F(RealProgram, EnterPlaysAtOnceDialogsKeepTheirCaptionsAndNothingIsWrittenU
 
     // The About box, opened from the keyboard, has the keyboard: Enter closes it.
     ASSERT_TRUE(Xdo({"windowfocus", "--sync", window}));
+    const int shown = ShownWindows();
     ASSERT_TRUE(Xdo({"key", "alt+h"})); // the help menu, its first item chosen
-    QThread::msleep(300);
+    ASSERT_TRUE(WaitForMoreWindows(shown)) << "alt+h opened no menu";
+    QThread::msleep(100);              // the menu takes the keyboard as it is shown
     ASSERT_TRUE(Xdo({"key", "Down"})); // past the separator to the About item
     QThread::msleep(100);
     ASSERT_TRUE(Xdo({"key", "Return"}));
@@ -234,7 +257,10 @@ TEST_F(RealProgram, EnterPlaysAtOnceDialogsKeepTheirCaptionsAndNothingIsWrittenU
             .value_or(QString())
             .section('\n', 0, 0);
     ASSERT_FALSE(about.isEmpty()) << "the About box did not open";
-    QThread::msleep(300);
+    QElapsedTimer focusing;
+    focusing.start();
+    while (Xdo({"getwindowfocus"}).value_or(QString()) != about && focusing.elapsed() < 5000)
+        QThread::msleep(50);
     EXPECT_EQ(Xdo({"getwindowfocus"}).value_or(QString()), about);
     ASSERT_TRUE(Xdo({"key", "Return"}));
     QElapsedTimer closing;
