@@ -138,12 +138,21 @@ protected:
             .section('\n', 0, 0);
     }
 
-    // How many of the program's windows are shown, an open menu included.
-    int ShownWindows() {
+    // The program's windows that are shown, an open menu included.
+    QStringList ShownWindowIds() {
         const QString ids =
             Xdo({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
                 .value_or(QString());
-        return ids.isEmpty() ? 0 : static_cast<int>(ids.split('\n').size());
+        return ids.isEmpty() ? QStringList() : ids.split('\n');
+    }
+    int ShownWindows() { return static_cast<int>(ShownWindowIds().size()); }
+
+    // Their captions, for a failure's message.
+    std::string ShownWindowNames() {
+        QStringList names;
+        for (const QString& id : ShownWindowIds())
+            names.append('"' + Xdo({"getwindowname", id}).value_or(QString()) + '"');
+        return names.join(", ").toStdString();
     }
 
     // Waits up to 10 s until more than `before` of the program's windows are
@@ -222,6 +231,11 @@ TEST_F(RealProgram, OnPlaysTheToneOnTheSoundCardAndOffStopsIt) {
     EXPECT_EQ(key.value("WaveDevice").toString(), "0");
 }
 
+// The About box's caption, "Über dieses Programm", as xdotool matches it: the
+// name it reads is in the program's locale encoding, so in the C locale the
+// "Ü" arrives as some other byte.
+const QString kAboutCaption = QStringLiteral("^.+ber dieses Programm");
+
 // Straight after the start, with no window manager to activate anything:
 // Enter presses EIN; a dialog's caption is its own (Qt appends nothing to it);
 // and a run in which no file dialog was opened leaves no file dialog settings.
@@ -252,11 +266,10 @@ TEST_F(RealProgram, EnterPlaysAtOnceDialogsKeepTheirCaptionsAndNothingIsWrittenU
     ASSERT_TRUE(Xdo({"key", "Down"})); // past the separator to the About item
     QThread::msleep(100);
     ASSERT_TRUE(Xdo({"key", "Return"}));
-    const QString about =
-        Xdo({"search", "--sync", "--onlyvisible", "--name", QString::fromUtf8("^Über dieses")})
-            .value_or(QString())
-            .section('\n', 0, 0);
-    ASSERT_FALSE(about.isEmpty()) << "the About box did not open";
+    const QString about = Xdo({"search", "--sync", "--onlyvisible", "--name", kAboutCaption})
+                              .value_or(QString())
+                              .section('\n', 0, 0);
+    ASSERT_FALSE(about.isEmpty()) << "the About box did not open; shown: " << ShownWindowNames();
     QElapsedTimer focusing;
     focusing.start();
     while (Xdo({"getwindowfocus"}).value_or(QString()) != about && focusing.elapsed() < 5000)
@@ -265,8 +278,7 @@ TEST_F(RealProgram, EnterPlaysAtOnceDialogsKeepTheirCaptionsAndNothingIsWrittenU
     ASSERT_TRUE(Xdo({"key", "Return"}));
     QElapsedTimer closing;
     closing.start();
-    while (Xdo({"search", "--onlyvisible", "--name", QString::fromUtf8("^Über dieses")}) &&
-           closing.elapsed() < 5000)
+    while (Xdo({"search", "--onlyvisible", "--name", kAboutCaption}) && closing.elapsed() < 5000)
         QThread::msleep(100);
     EXPECT_LT(closing.elapsed(), 5000) << "Enter did not close the About box";
 
