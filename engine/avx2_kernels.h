@@ -3,9 +3,11 @@
 
 // The AVX2 versions of the engine's vector kernels. Only builds for x86-64
 // compile them (the files in engine/x86_64/); they are used where the
-// processor runs AVX2 code, and the portable kernels everywhere else. Both
-// give the same values bit for bit: the AVX2 kernels are the same operations
-// in the same order, only more lanes at a time.
+// processor runs AVX2 and FMA code, and the portable kernels everywhere else.
+// Both give the same values bit for bit: the AVX2 kernels are the same
+// operations in the same order, only more lanes at a time. The one exception
+// is an estimate with an error bound (the sine estimates), whose fused
+// multiply-adds may change its last bits but never what it decides.
 
 #include "engine/arctangent_batch.h"
 #include "engine/sine_batch.h"
@@ -25,7 +27,7 @@ struct NoNoise;
 } // namespace block_render
 
 struct Avx2Kernels {
-    void (*estimateSines)(const PhaseBatch& phases, SineBatch& sines, int count);
+    void (*estimateSines)(const float* phases, double* sines, int count);
     void (*estimateArctangents)(const ArctangentBatch& xs, ArctangentBatch& out, int count);
     void (*sumPinkRows)(const PinkRowSources& rows, int count, double* const* targets);
     void (*precisePhasesAndWaves)(precise_block::BlockWork& w, int live, int n);
@@ -41,7 +43,7 @@ struct Avx2Kernels {
 };
 
 // The kernels themselves, in engine/x86_64/ (x86-64 builds only).
-void EstimateSinesWithAvx2(const PhaseBatch& phases, SineBatch& sines, int count);
+void EstimateSinesWithAvx2(const float* phases, double* sines, int count);
 void EstimateArctangentsWithAvx2(const ArctangentBatch& xs, ArctangentBatch& out, int count);
 void SumPinkRowsWithAvx2(const PinkRowSources& rows, int count, double* const* targets);
 void PrecisePhasesAndWavesWithAvx2(precise_block::BlockWork& w, int live, int n);

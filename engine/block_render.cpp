@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <type_traits>
 
 namespace orvane {
@@ -58,7 +57,7 @@ void PrepareWork(const EngineState& state, BlockWork& w) {
         // value is finite (a sine, ±1, a triangle value) and the running sum
         // is never −0, so that adds nothing and is left out.
         w.inRight[k] = known && o.RightOn;
-        w.boundScale[k] = o.WaveIndex == kSineWave ? 1.0 : 0.0;
+        w.estimated[k] = o.WaveIndex == kSineWave;
         w.noise[k] = IsNoise(o.WaveIndex);
         w.pink[k] = o.WaveIndex == static_cast<std::int32_t>(kPinkWave);
         if (w.noise[k])
@@ -187,19 +186,14 @@ void TriangleValues(BlockWork& w, int k, int frames) {
 // the exact waveform values from them (the estimate where its bound decides
 // the float sine, the library sine elsewhere), as MixFrame finds them.
 void WaveValuesOfBlock(BlockWork& w, const EngineState& state, int frames) {
-    const int batches = (frames + kSineBatch - 1) / kSineBatch;
+    const int estimated = (frames + 3) / 4 * 4;
+    static_assert(kBlockFrames % 4 == 0);
     for (int k = 0; k < state.OscCount; ++k) {
         if ((!w.inLeft[k] && !w.inRight[k]) || w.noise[k])
             continue;
-        for (int j = frames; j < batches * kSineBatch; ++j)
+        for (int j = frames; j < estimated; ++j)
             w.phases[k][j] = 0.0f; // every estimated entry holds a number
-        for (int b = 0; b < batches; ++b) {
-            PhaseBatch phases;
-            SineBatch sines;
-            std::memcpy(phases, &w.phases[k][b * kSineBatch], sizeof phases);
-            EstimateSines(phases, sines);
-            std::memcpy(&w.values[k][b * kSineBatch], sines, sizeof sines);
-        }
+        EstimateSineRun(w.phases[k], w.values[k], frames);
         const std::int32_t wave = state.OscBank[k].WaveIndex;
         if (wave == kTriangleWave) {
             TriangleValues(w, k, frames);
@@ -253,7 +247,8 @@ void block_render::ExactSums(BlockWork& w, int live, int frame, float& left, flo
             continue;
         }
         const double value = w.values[k][frame];
-        SineOfPhase sine{value, SineEstimateBound(value) * w.boundScale[k], w.phases[k][frame]};
+        SineOfPhase sine{value, w.estimated[k] ? SineEstimateBound(value) : 0.0,
+                         w.phases[k][frame]};
         if (w.inLeft[k])
             l = AddSine(l, sine, static_cast<float>(w.leftAmp[k]));
         if (w.inRight[k])

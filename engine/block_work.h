@@ -41,10 +41,10 @@ struct BlockWork {
     // Per live record, fixed for the whole call.
     double leftAmp[MaxOsc];
     double rightAmp[MaxOsc];
-    double boundScale[MaxOsc]; // 1 for sine estimates, 0 for exact values
-    bool inLeft[MaxOsc];       // adds to the left sum
-    bool inRight[MaxOsc];      // adds to the right sum (an amplitude of 0 adds nothing)
-    bool noise[MaxOsc];        // white or pink: drawn values, the left and right apart
+    bool estimated[MaxOsc]; // the values are sine estimates (else exact values)
+    bool inLeft[MaxOsc];    // adds to the left sum
+    bool inRight[MaxOsc];   // adds to the right sum (an amplitude of 0 adds nothing)
+    bool noise[MaxOsc];     // white or pink: drawn values, the left and right apart
     bool pink[MaxOsc];
     int noiseRecords[MaxOsc]; // the noise records in record order
     int noiseCount;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // x86-64 only: the table of the AVX2 kernels, offered where the processor has
-// AVX2, so that a baseline x86-64 build still runs everywhere.
+// AVX2 and FMA, so that a baseline x86-64 build still runs everywhere.
 
 #include "engine/avx2_kernels.h"
 
@@ -13,7 +13,9 @@ const Avx2Kernels* Avx2KernelsOfProcessor() {
                                          StepBlockWithAvx2,     StepBlockWithAvx2,
                                          SumBlockWithAvx2};
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") ? &kernels : nullptr;
+    // The sine estimates fuse their multiply-adds: FMA came with AVX2 in
+    // every processor that has both, but each is asked for.
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") ? &kernels : nullptr;
 }
 
 } // namespace orvane

@@ -210,8 +210,7 @@ namespace {
 
 [[gnu::target("avx2")]] bool SumBlockWithAvx2(BlockWork& w, int live, std::int32_t count,
                                               int frames, std::int16_t* out) {
-    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL)),
-                  relative = _mm256_set1_pd(0x1p-40), tiny = _mm256_set1_pd(0x1p-1000);
+    const __m256d bound = _mm256_set1_pd(kSineEstimateBoundOfAll);
     for (int g = 0; g < frames; g += kGroupFrames) {
         __m256d left[kGroupVectors], right[kGroupVectors];
         __m128 undecided[kGroupVectors];
@@ -223,25 +222,24 @@ namespace {
             const bool inLeft = w.inLeft[k], inRight = w.inRight[k] && !w.sameChannels;
             if (!inLeft && !inRight)
                 continue;
-            const __m256d scale = _mm256_set1_pd(w.boundScale[k]),
-                          leftAmp = _mm256_set1_pd(w.leftAmp[k]),
+            const __m256d leftAmp = _mm256_set1_pd(w.leftAmp[k]),
                           rightAmp = _mm256_set1_pd(w.rightAmp[k]);
             const double* values = &w.values[k][g];
-            if (w.noise[k]) {
+            if (!w.estimated[k]) {
+                // Exact values: a square's or triangle's, or noise, whose
+                // right values are drawn apart.
+                const double* rightValues = &w.RightValues(k)[g];
                 for (int p = 0; p < kGroupVectors; ++p) {
                     if (inLeft)
                         left[p] = AddExactAvx2(left[p], _mm256_load_pd(values + 4 * p), leftAmp);
                     if (inRight)
-                        right[p] = AddExactAvx2(
-                            right[p], _mm256_load_pd(&w.rightNoise[k][g + 4 * p]), rightAmp);
+                        right[p] =
+                            AddExactAvx2(right[p], _mm256_load_pd(rightValues + 4 * p), rightAmp);
                 }
                 continue;
             }
             for (int p = 0; p < kGroupVectors; ++p) {
                 const __m256d value = _mm256_load_pd(values + 4 * p);
-                const __m256d bound = _mm256_mul_pd(
-                    _mm256_add_pd(_mm256_mul_pd(_mm256_and_pd(value, magnitude), relative), tiny),
-                    scale);
                 const __m256d low = _mm256_sub_pd(value, bound), high = _mm256_add_pd(value, bound);
                 if (inLeft)
                     AddBoundedAvx2(left[p], undecided[p], low, high, leftAmp);
