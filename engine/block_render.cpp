@@ -9,6 +9,7 @@
 #include "engine/sine_batch.h"
 #include "engine/sine_estimate.h"
 #include "engine/steady_phases.h"
+#include "engine/sweep_phases.h"
 #include "engine/synthesis.h"
 #include "engine/synthesis_detail.h"
 
@@ -123,10 +124,34 @@ bool StepSteadyRecords(BlockWork& w, int live, double rate, int frames, Noise& n
     return true;
 }
 
-// Up to this many records, and without noise, a steady bank's phases are
-// found in runs: the chain of steps of a single vector leaves the processor
-// waiting. With more records the runs of each cost more than the vector
-// chain, and noise is drawn while the chain is waited for.
+// Every record sweeps upwards by its own linear sweep (Omega × 1 + add, add
+// above 0), none following record 0.
+bool UpwardSweeps(const BlockWork& w, int live) {
+    for (int k = 0; k < live; ++k) {
+        if (w.follows[k] != 0 || w.mul[k] != 1.0 || !(w.add[k] > 0.0))
+            return false;
+    }
+    return true;
+}
+
+// A bank of upward linear sweeps record by record, in runs over which Omega
+// and the phase keep their steps (see LinearSweepPhases), then the draws.
+template <class Noise>
+bool StepSweepRecords(BlockWork& w, int live, double rate, int frames, Noise& noise) {
+    for (int k = 0; k < live; ++k) {
+        if (!LinearSweepPhases(w.phase[k], w.omega[k], w.add[k], rate, w.phases[k], frames))
+            return false;
+    }
+    for (int j = 0; j < frames; ++j)
+        noise(j);
+    return true;
+}
+
+// Up to this many records, and without noise, the phases of a steady bank or
+// of upward linear sweeps are found in runs: the chain of steps of a single
+// vector leaves the processor waiting. With more records the runs of each
+// cost more than the vector chain, and noise is drawn while the chain is
+// waited for.
 constexpr int kSteadyRunRecords = 2;
 
 template <class Noise> bool StepsInRuns(int live) {
@@ -134,13 +159,18 @@ template <class Noise> bool StepsInRuns(int live) {
 }
 
 // Every record's phase over the block, the draws of its noise among them:
-// small steady banks in runs, else the AVX2 kernel where there is one, else
+// small steady or upward sweeping banks in runs, else the AVX2 kernel where there is one, else
 // the plain steps.
 template <class Noise>
 bool StepBlock(BlockWork& w, int live, double rate, int frames, Noise& noise,
                const Avx2Kernels* avx2) {
-    if (StepsInRuns<Noise>(live) && StepsOfBank(w, live) == Steps::Steady)
-        return StepSteadyRecords(w, live, rate, frames, noise);
+    if (StepsInRuns<Noise>(live)) {
+        const Steps steps = StepsOfBank(w, live);
+        if (steps == Steps::Steady)
+            return StepSteadyRecords(w, live, rate, frames, noise);
+        if (steps == Steps::Linear && UpwardSweeps(w, live))
+            return StepSweepRecords(w, live, rate, frames, noise);
+    }
     if (avx2 == nullptr)
         return StepBlockPlain(w, live, rate, frames, noise);
     if constexpr (std::is_same_v<Noise, NoNoise>)
