@@ -22,7 +22,12 @@ struct BlockWork;
 }
 namespace block_render {
 struct BlockWork;
-template <bool PinkPair> struct NoiseFrames;
+// Which noise a bank draws: `Any` goes through every evaluation of a frame;
+// `PinkPair` and `WhitePair` are a bank whose one noise record is pink, or
+// white, and sounds on both channels (a noise file's bank): its two
+// evaluations a frame without the loop (see block_work.h).
+enum class Draws { Any, PinkPair, WhitePair };
+template <Draws Kind> struct NoiseFrames;
 struct NoNoise;
 } // namespace block_render
 
@@ -33,9 +38,12 @@ struct Avx2Kernels {
     void (*precisePhasesAndWaves)(precise_block::BlockWork& w, int live, int n);
     void (*preciseSums)(const precise_block::BlockWork& w, int live, int n, double* out);
     bool (*stepBlockWithNoise)(block_render::BlockWork& w, int live, double rate, int frames,
-                               block_render::NoiseFrames<false>& noise);
+                               block_render::NoiseFrames<block_render::Draws::Any>& noise);
     bool (*stepBlockWithPinkPair)(block_render::BlockWork& w, int live, double rate, int frames,
-                                  block_render::NoiseFrames<true>& noise);
+                                  block_render::NoiseFrames<block_render::Draws::PinkPair>& noise);
+    bool (*stepBlockWithWhitePair)(
+        block_render::BlockWork& w, int live, double rate, int frames,
+        block_render::NoiseFrames<block_render::Draws::WhitePair>& noise);
     bool (*stepBlock)(block_render::BlockWork& w, int live, double rate, int frames,
                       block_render::NoNoise& noise);
     bool (*sumBlock)(block_render::BlockWork& w, int live, std::int32_t count, int frames,
@@ -49,9 +57,11 @@ void SumPinkRowsWithAvx2(const PinkRowSources& rows, int count, double* const* t
 void PrecisePhasesAndWavesWithAvx2(precise_block::BlockWork& w, int live, int n);
 void PreciseSumsWithAvx2(const precise_block::BlockWork& w, int live, int n, double* out);
 bool StepBlockWithAvx2(block_render::BlockWork& w, int live, double rate, int frames,
-                       block_render::NoiseFrames<false>& noise);
+                       block_render::NoiseFrames<block_render::Draws::Any>& noise);
 bool StepBlockWithAvx2(block_render::BlockWork& w, int live, double rate, int frames,
-                       block_render::NoiseFrames<true>& noise);
+                       block_render::NoiseFrames<block_render::Draws::PinkPair>& noise);
+bool StepBlockWithAvx2(block_render::BlockWork& w, int live, double rate, int frames,
+                       block_render::NoiseFrames<block_render::Draws::WhitePair>& noise);
 bool StepBlockWithAvx2(block_render::BlockWork& w, int live, double rate, int frames,
                        block_render::NoNoise& noise);
 bool SumBlockWithAvx2(block_render::BlockWork& w, int live, std::int32_t count, int frames,

@@ -175,8 +175,10 @@ bool StepBlock(BlockWork& w, int live, double rate, int frames, Noise& noise,
         return StepBlockPlain(w, live, rate, frames, noise);
     if constexpr (std::is_same_v<Noise, NoNoise>)
         return avx2->stepBlock(w, live, rate, frames, noise);
-    else if constexpr (std::is_same_v<Noise, NoiseFrames<true>>)
+    else if constexpr (std::is_same_v<Noise, NoiseFrames<Draws::PinkPair>>)
         return avx2->stepBlockWithPinkPair(w, live, rate, frames, noise);
+    else if constexpr (std::is_same_v<Noise, NoiseFrames<Draws::WhitePair>>)
+        return avx2->stepBlockWithWhitePair(w, live, rate, frames, noise);
     else
         return avx2->stepBlockWithNoise(w, live, rate, frames, noise);
 }
@@ -318,14 +320,19 @@ bool RenderBlock(EngineState& state, BlockWork& w, int frames, std::int16_t* out
     bool stepped = false;
     if (w.noiseCount > 0) {
         PinkBatch pink(rows);
-        NoiseFrames<false> noise(w, state.SampleCounter, pink, random);
-        if (noise.OnePinkPair()) {
-            NoiseFrames<true> pair(w, state.SampleCounter, pink, random);
-            stepped = StepBlock(w, live, state.SampleRate, frames, pair, avx2);
-            random = pair.source;
+        NoiseFrames<Draws::Any> noise(w, state.SampleCounter, pink, random);
+        const auto step = [&](auto& drawer) {
+            stepped = StepBlock(w, live, state.SampleRate, frames, drawer, avx2);
+            random = drawer.source;
+        };
+        if (noise.Pair() == Draws::PinkPair) {
+            NoiseFrames<Draws::PinkPair> pair(w, state.SampleCounter, pink, random);
+            step(pair);
+        } else if (noise.Pair() == Draws::WhitePair) {
+            NoiseFrames<Draws::WhitePair> pair(w, state.SampleCounter, pink, random);
+            step(pair);
         } else {
-            stepped = StepBlock(w, live, state.SampleRate, frames, noise, avx2);
-            random = noise.source;
+            step(noise);
         }
         pink.Flush();
     } else {

@@ -4,6 +4,7 @@
 // The working values of the block path of MixFrames (block_render.cpp) and
 // what its portable and AVX2 kernels (x86_64/block_render_avx2.cpp) share.
 
+#include "engine/avx2_kernels.h"
 #include "engine/oscillator_bank.h"
 #include "engine/pink_batch.h"
 #include "engine/sine_batch.h"
@@ -70,9 +71,8 @@ struct BlockWork {
 // sounding there) in record order, then the right pass's (every noise
 // record); the pink rows due are those of the frame's counter. The pink
 // evaluations go through a batch, flushed after every chunk of frames whose
-// evaluations it holds. `PinkPair`: the bank's one noise record is pink and
-// sounds on both channels (see OnePinkPair).
-template <bool PinkPair> struct NoiseFrames {
+// evaluations it holds.
+template <Draws Kind> struct NoiseFrames {
     static constexpr bool kDraws = true;
 
     // One evaluation of a frame: its record's value at frame j goes to
@@ -108,14 +108,23 @@ template <bool PinkPair> struct NoiseFrames {
         chunk = pinkPerFrame > 0 ? PinkBatch::kCapacity / pinkPerFrame : kBlockFrames;
     }
 
-    // The bank's one noise record is pink and sounds on both channels (a
-    // pink noise file's bank): its two evaluations a frame without the loop.
-    bool OnePinkPair() const { return count == 2 && evaluations[0].pink && evaluations[1].pink; }
+    // What the bank's draws are (see Draws).
+    Draws Pair() const {
+        if (count != 2 || evaluations[0].pink != evaluations[1].pink)
+            return Draws::Any;
+        return evaluations[0].pink ? Draws::PinkPair : Draws::WhitePair;
+    }
 
     [[gnu::always_inline]] void operator()(int j) {
+        if constexpr (Kind == Draws::WhitePair) {
+            // No pink rows: neither their schedule nor the batch.
+            evaluations[0].target[j] = synthesis_detail::WhiteNoise(source);
+            evaluations[1].target[j] = synthesis_detail::WhiteNoise(source);
+            return;
+        }
         const std::uint32_t due = synthesis_detail::PinkRowsDue(static_cast<std::int32_t>(
             static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(j)));
-        if constexpr (PinkPair) {
+        if constexpr (Kind == Draws::PinkPair) {
             pink->Add(due, evaluations[0].target + j, source);
             pink->Add(due, evaluations[1].target + j, source);
         } else {

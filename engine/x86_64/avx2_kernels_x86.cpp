@@ -11,7 +11,7 @@ const Avx2Kernels* Avx2KernelsOfProcessor() {
                                          SumPinkRowsWithAvx2,   PrecisePhasesAndWavesWithAvx2,
                                          PreciseSumsWithAvx2,   StepBlockWithAvx2,
                                          StepBlockWithAvx2,     StepBlockWithAvx2,
-                                         SumBlockWithAvx2};
+                                         StepBlockWithAvx2,     SumBlockWithAvx2};
     __builtin_cpu_init();
     // The sine estimates fuse their multiply-adds: FMA came with AVX2 in
     // every processor that has both, but each is asked for.

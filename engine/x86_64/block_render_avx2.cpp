@@ -130,11 +130,18 @@ bool StepBlockAvx2(BlockWork& w, int live, double rate, int frames, Noise& noise
 
 } // namespace
 
-bool StepBlockWithAvx2(BlockWork& w, int live, double rate, int frames, NoiseFrames<false>& noise) {
+bool StepBlockWithAvx2(BlockWork& w, int live, double rate, int frames,
+                       NoiseFrames<Draws::Any>& noise) {
     return StepBlockAvx2(w, live, rate, frames, noise);
 }
 
-bool StepBlockWithAvx2(BlockWork& w, int live, double rate, int frames, NoiseFrames<true>& noise) {
+bool StepBlockWithAvx2(BlockWork& w, int live, double rate, int frames,
+                       NoiseFrames<Draws::PinkPair>& noise) {
+    return StepBlockAvx2(w, live, rate, frames, noise);
+}
+
+bool StepBlockWithAvx2(BlockWork& w, int live, double rate, int frames,
+                       NoiseFrames<Draws::WhitePair>& noise) {
     return StepBlockAvx2(w, live, rate, frames, noise);
 }
 
