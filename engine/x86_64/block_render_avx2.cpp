@@ -215,48 +215,102 @@ namespace {
 
 } // namespace
 
+namespace {
+
+// The left sums of one group where both channels carry the same sums
+// (BlockWork::sameChannels), record after record: the common case, its four
+// vectors of sums held in named locals that stay in registers (sums in an
+// array, or whose address is taken, go through memory at every record).
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+SumSameGroupAvx2(const BlockWork& w, int live, int g, __m256d (&sums)[kGroupVectors],
+                 __m128 (&undecided)[kGroupVectors]) {
+    static_assert(kGroupVectors == 4, "four named sums");
+    const __m256d bound = _mm256_set1_pd(kSineEstimateBoundOfAll);
+    __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+    __m128 u0 = _mm_setzero_ps(), u1 = u0, u2 = u0, u3 = u0;
+    for (int k = 0; k < live; ++k) {
+        if (!w.inLeft[k])
+            continue;
+        const __m256d amp = _mm256_set1_pd(w.leftAmp[k]);
+        const double* v = &w.values[k][g];
+        const __m256d v0 = _mm256_load_pd(v), v1 = _mm256_load_pd(v + 4),
+                      v2 = _mm256_load_pd(v + 8), v3 = _mm256_load_pd(v + 12);
+        if (!w.estimated[k]) {
+            s0 = AddExactAvx2(s0, v0, amp);
+            s1 = AddExactAvx2(s1, v1, amp);
+            s2 = AddExactAvx2(s2, v2, amp);
+            s3 = AddExactAvx2(s3, v3, amp);
+            continue;
+        }
+        AddBoundedAvx2(s0, u0, _mm256_sub_pd(v0, bound), _mm256_add_pd(v0, bound), amp);
+        AddBoundedAvx2(s1, u1, _mm256_sub_pd(v1, bound), _mm256_add_pd(v1, bound), amp);
+        AddBoundedAvx2(s2, u2, _mm256_sub_pd(v2, bound), _mm256_add_pd(v2, bound), amp);
+        AddBoundedAvx2(s3, u3, _mm256_sub_pd(v3, bound), _mm256_add_pd(v3, bound), amp);
+    }
+    sums[0] = s0;
+    sums[1] = s1;
+    sums[2] = s2;
+    sums[3] = s3;
+    undecided[0] = u0;
+    undecided[1] = u1;
+    undecided[2] = u2;
+    undecided[3] = u3;
+}
+
+// The same where the channels differ: each record adds to the left, the
+// right or both.
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+SumGroupAvx2(const BlockWork& w, int live, int g, __m256d (&left)[kGroupVectors],
+             __m256d (&right)[kGroupVectors], __m128 (&undecided)[kGroupVectors]) {
+    const __m256d bound = _mm256_set1_pd(kSineEstimateBoundOfAll);
+    for (int p = 0; p < kGroupVectors; ++p) {
+        left[p] = right[p] = _mm256_setzero_pd();
+        undecided[p] = _mm_setzero_ps();
+    }
+    for (int k = 0; k < live; ++k) {
+        const bool inLeft = w.inLeft[k], inRight = w.inRight[k];
+        if (!inLeft && !inRight)
+            continue;
+        const __m256d leftAmp = _mm256_set1_pd(w.leftAmp[k]),
+                      rightAmp = _mm256_set1_pd(w.rightAmp[k]);
+        const double* values = &w.values[k][g];
+        if (!w.estimated[k]) {
+            // Exact values: a square's or triangle's, or noise, whose right
+            // values are drawn apart.
+            const double* rightValues = &w.RightValues(k)[g];
+            for (int p = 0; p < kGroupVectors; ++p) {
+                if (inLeft)
+                    left[p] = AddExactAvx2(left[p], _mm256_load_pd(values + 4 * p), leftAmp);
+                if (inRight)
+                    right[p] =
+                        AddExactAvx2(right[p], _mm256_load_pd(rightValues + 4 * p), rightAmp);
+            }
+            continue;
+        }
+        for (int p = 0; p < kGroupVectors; ++p) {
+            const __m256d value = _mm256_load_pd(values + 4 * p);
+            const __m256d low = _mm256_sub_pd(value, bound), high = _mm256_add_pd(value, bound);
+            if (inLeft)
+                AddBoundedAvx2(left[p], undecided[p], low, high, leftAmp);
+            if (inRight)
+                AddBoundedAvx2(right[p], undecided[p], low, high, rightAmp);
+        }
+    }
+}
+
+} // namespace
+
 [[gnu::target("avx2")]] bool SumBlockWithAvx2(BlockWork& w, int live, std::int32_t count,
                                               int frames, std::int16_t* out) {
-    const __m256d bound = _mm256_set1_pd(kSineEstimateBoundOfAll);
     for (int g = 0; g < frames; g += kGroupFrames) {
         __m256d left[kGroupVectors], right[kGroupVectors];
         __m128 undecided[kGroupVectors];
-        for (int p = 0; p < kGroupVectors; ++p) {
-            left[p] = right[p] = _mm256_setzero_pd();
-            undecided[p] = _mm_setzero_ps();
-        }
-        for (int k = 0; k < live; ++k) {
-            const bool inLeft = w.inLeft[k], inRight = w.inRight[k] && !w.sameChannels;
-            if (!inLeft && !inRight)
-                continue;
-            const __m256d leftAmp = _mm256_set1_pd(w.leftAmp[k]),
-                          rightAmp = _mm256_set1_pd(w.rightAmp[k]);
-            const double* values = &w.values[k][g];
-            if (!w.estimated[k]) {
-                // Exact values: a square's or triangle's, or noise, whose
-                // right values are drawn apart.
-                const double* rightValues = &w.RightValues(k)[g];
-                for (int p = 0; p < kGroupVectors; ++p) {
-                    if (inLeft)
-                        left[p] = AddExactAvx2(left[p], _mm256_load_pd(values + 4 * p), leftAmp);
-                    if (inRight)
-                        right[p] =
-                            AddExactAvx2(right[p], _mm256_load_pd(rightValues + 4 * p), rightAmp);
-                }
-                continue;
-            }
-            for (int p = 0; p < kGroupVectors; ++p) {
-                const __m256d value = _mm256_load_pd(values + 4 * p);
-                const __m256d low = _mm256_sub_pd(value, bound), high = _mm256_add_pd(value, bound);
-                if (inLeft)
-                    AddBoundedAvx2(left[p], undecided[p], low, high, leftAmp);
-                if (inRight)
-                    AddBoundedAvx2(right[p], undecided[p], low, high, rightAmp);
-            }
-        }
         if (w.sameChannels) {
+            SumSameGroupAvx2(w, live, g, left, undecided);
             for (int p = 0; p < kGroupVectors; ++p)
                 right[p] = left[p];
+        } else {
+            SumGroupAvx2(w, live, g, left, right, undecided);
         }
         const int used = std::min(kGroupFrames, frames - g);
         if (used == kGroupFrames &&
