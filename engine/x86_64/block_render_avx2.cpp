@@ -6,7 +6,6 @@
 #include "engine/sine_estimate.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <immintrin.h>
 
 namespace orvane {
@@ -31,8 +30,7 @@ template <int V, Steps Kind, class Noise>
     constexpr bool Steady = Kind == Steps::Steady;
     Noise drawer = noise; // a local copy: its random source stays in registers
     const __m256d twoPi = _mm256_set1_pd(kTwoPi), rates = _mm256_set1_pd(rate),
-                  largest = _mm256_set1_pd(FLT_MAX),
-                  magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+                  zero = _mm256_setzero_pd();
     __m256d phase[V], omega[V], mul[V], add[V], follows[V];
     for (int v = 0; v < V; ++v) {
         phase[v] = _mm256_load_pd(&w.phase[4 * v]);
@@ -48,7 +46,10 @@ template <int V, Steps Kind, class Noise>
     double omega0 = w.omega[0];
     const double mul0 = w.mul[0], add0 = w.add[0];
     const bool keepPhases = w.phasesUsed;
-    __m256d bad = _mm256_setzero_pd();
+    // What makes the block go the plain way, gathered over it: the highest
+    // phase after its wrap (above 2π is wrong), and the sum of every value
+    // times 0, which is NaN from the first value that is not finite on.
+    __m256d highest = zero, poisoned = zero;
     for (int j = 0; j < frames; ++j) {
         // Record 0's new Omega, which the records that follow it read.
         __m256d next0 = _mm256_setzero_pd();
@@ -70,10 +71,8 @@ template <int V, Steps Kind, class Noise>
                 single = _mm256_cvtpd_ps(_mm256_sub_pd(p, _mm256_and_pd(above, twoPi)));
                 p = _mm256_cvtps_pd(single);
             }
-            // Not finite (NaN included), or still above 2π.
-            bad = _mm256_or_pd(
-                bad, _mm256_or_pd(_mm256_cmp_pd(_mm256_and_pd(p, magnitude), largest, _CMP_NLE_UQ),
-                                  _mm256_cmp_pd(p, twoPi, _CMP_GT_OQ)));
+            highest = _mm256_max_pd(highest, p);
+            poisoned = _mm256_add_pd(poisoned, _mm256_mul_pd(p, zero));
             phase[v] = p;
             if constexpr (!Steady) {
                 const __m256d source = _mm256_blendv_pd(omega[v], next0, follows[v]);
@@ -81,8 +80,7 @@ template <int V, Steps Kind, class Noise>
                     Kind == Steps::Linear ? source : _mm256_mul_pd(source, mul[v]);
                 const __m256d next =
                     _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(scaled, add[v])));
-                bad = _mm256_or_pd(
-                    bad, _mm256_cmp_pd(_mm256_and_pd(next, magnitude), largest, _CMP_NLE_UQ));
+                poisoned = _mm256_add_pd(poisoned, _mm256_mul_pd(next, zero));
                 omega[v] = next;
             }
             if (keepPhases) {
@@ -99,6 +97,8 @@ template <int V, Steps Kind, class Noise>
         _mm256_store_pd(&w.phase[4 * v], phase[v]);
         _mm256_store_pd(&w.omega[4 * v], omega[v]);
     }
+    const __m256d bad = _mm256_or_pd(_mm256_cmp_pd(highest, twoPi, _CMP_GT_OQ),
+                                     _mm256_cmp_pd(poisoned, poisoned, _CMP_UNORD_Q));
     return _mm256_movemask_pd(bad) == 0;
 }
 
