@@ -3,6 +3,7 @@
 
 #include "engine/float_runs.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <numbers>
@@ -47,6 +48,10 @@ int PhaseRun(double& phase, double& omega, double omegaStep, double rate, float*
 bool LinearSweepPhases(double& phase, double& omega, double add, double rate, float* out,
                        int frames) {
     double p = phase, o = omega;
+    // Omega's run: further frames over which Omega keeps growing by omegaStep
+    // (see SameStepRun), found again only when it is used up.
+    double omegaStep = 0.0;
+    int omegaLeft = 0;
     for (int j = 0; j < frames;) {
         // One frame stepped as the left pass steps it.
         double q = static_cast<float>(p + o / rate);
@@ -61,12 +66,18 @@ bool LinearSweepPhases(double& phase, double& omega, double add, double rate, fl
         out[j++] = static_cast<float>(q);
         p = q;
         o = next;
-        // Then the frames over which both Omega and the phase keep their
-        // steps: Omega's run bounds the phase's.
-        double omegaStep = 0.0;
-        const int omegaRun = SameStepRun(o, add, FLT_MAX, frames - j, omegaStep);
-        if (omegaRun > 0)
-            j += PhaseRun(p, o, omegaStep, rate, out + j, omegaRun);
+        if (omegaLeft > 0)
+            --omegaLeft; // next is one step of the run on
+        else
+            omegaLeft = SameStepRun(o, add, FLT_MAX, frames - j, omegaStep);
+        // Then the frames over which the phase keeps its step: Omega's run
+        // bounds them.
+        if (omegaLeft > 0) {
+            const int run =
+                PhaseRun(p, o, omegaStep, rate, out + j, std::min(omegaLeft, frames - j));
+            j += run;
+            omegaLeft -= run;
+        }
     }
     phase = p;
     omega = o;
