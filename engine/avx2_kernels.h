@@ -48,6 +48,8 @@ struct Avx2Kernels {
                       block_render::NoNoise& noise);
     bool (*sumBlock)(block_render::BlockWork& w, int live, std::int32_t count, int frames,
                      std::int16_t* out);
+    bool (*linearSweepPhases)(double& phase, double& omega, double add, double rate, float* out,
+                              int frames);
 };
 
 // The kernels themselves, in engine/x86_64/ (x86-64 builds only).
@@ -66,6 +68,8 @@ bool StepBlockWithAvx2(block_render::BlockWork& w, int live, double rate, int fr
                        block_render::NoNoise& noise);
 bool SumBlockWithAvx2(block_render::BlockWork& w, int live, std::int32_t count, int frames,
                       std::int16_t* out);
+bool LinearSweepPhasesWithAvx2(double& phase, double& omega, double add, double rate, float* out,
+                               int frames);
 
 // The AVX2 kernels where this build has them, the processor runs them and
 // they are allowed; nullptr otherwise.

@@ -33,7 +33,8 @@ inline bool GridOf(double q, double ceiling, FloatGrid& grid) {
         std::bit_cast<double>(std::bit_cast<std::uint64_t>(q) & 0x7ff0000000000000ull);
     const double top = 2.0 * power; // q in [power, top)
     grid.unit = top * 0x1p-24;      // the spacing of floats below top
-    grid.limit = std::fmin(ceiling, top - 4.0 * grid.unit);
+    const double belowTop = top - 4.0 * grid.unit;
+    grid.limit = ceiling < belowTop ? ceiling : belowTop;
     return true;
 }
 

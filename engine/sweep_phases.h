@@ -25,4 +25,8 @@ namespace orvane {
 bool LinearSweepPhases(double& phase, double& omega, double add, double rate, float* out,
                        int frames);
 
+// The same without AVX2 code even where the processor has it, for tests.
+bool LinearSweepPhasesGeneric(double& phase, double& omega, double add, double rate, float* out,
+                              int frames);
+
 } // namespace orvane

@@ -47,20 +47,24 @@ Swept SweepOneByOne(double phase, double omega, double add, double rate, int fra
     return r;
 }
 
+// Both kernels, the portable one and the one in use (AVX2 where the
+// processor has it), against the one-by-one steps.
 void ExpectSame(double phase, double omega, double add, double rate, int frames,
                 const std::string& name) {
     const Swept want = SweepOneByOne(phase, omega, add, rate, frames);
-    std::vector<float> got(frames, -1.0f);
-    double leftPhase = phase, leftOmega = omega;
-    const bool ok = LinearSweepPhases(leftPhase, leftOmega, add, rate, got.data(), frames);
-    ASSERT_EQ(ok, want.ok) << name;
-    if (!ok)
-        return;
-    ASSERT_EQ(0, std::memcmp(got.data(), want.phases.data(), frames * sizeof(float))) << name;
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(leftPhase), std::bit_cast<std::uint64_t>(want.phase))
-        << name;
-    ASSERT_EQ(std::bit_cast<std::uint64_t>(leftOmega), std::bit_cast<std::uint64_t>(want.omega))
-        << name;
+    for (const auto kernel : {LinearSweepPhasesGeneric, LinearSweepPhases}) {
+        std::vector<float> got(frames, -1.0f);
+        double leftPhase = phase, leftOmega = omega;
+        const bool ok = kernel(leftPhase, leftOmega, add, rate, got.data(), frames);
+        ASSERT_EQ(ok, want.ok) << name;
+        if (!ok)
+            continue;
+        ASSERT_EQ(0, std::memcmp(got.data(), want.phases.data(), frames * sizeof(float))) << name;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(leftPhase), std::bit_cast<std::uint64_t>(want.phase))
+            << name;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(leftOmega), std::bit_cast<std::uint64_t>(want.omega))
+            << name;
+    }
 }
 
 // Sweeps as the run preparation makes them (Omega and its per-frame change

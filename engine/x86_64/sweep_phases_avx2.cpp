@@ -1,0 +1,53 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// x86-64 only: a linear sweep's phase runs four frames at a time with AVX2.
+
+#include "engine/avx2_kernels.h"
+#include "engine/float_runs.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <immintrin.h>
+#include <numbers>
+
+// The kernel body is compiled for AVX2: its template and the test of a whole
+// mask must carry the same target, or they could not be inlined into one
+// another. (The headers it includes come before, with no target of their
+// own.)
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+#include "engine/sweep_phases_kernel.h"
+
+namespace orvane {
+
+namespace {
+
+struct WholeMask {
+    template <class M> [[gnu::always_inline]] static inline int LeadingSet(M mask) {
+        static_assert(sizeof(M) == sizeof(__m256d));
+        // The first clear lane; a bit past the four stands for "none".
+        const int clear = ~_mm256_movemask_pd(reinterpret_cast<__m256d>(mask));
+        return __builtin_ctz(static_cast<unsigned>(clear) | 16u);
+    }
+};
+
+} // namespace
+
+bool LinearSweepPhasesWithAvx2(double& phase, double& omega, double add, double rate, float* out,
+                               int frames) {
+    return sweep_phases_detail::SweepPhases<4, WholeMask>(phase, omega, add, rate, out, frames);
+}
+
+} // namespace orvane
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
