@@ -46,7 +46,10 @@ template <int N, class Ops>
     using V = typename Lanes<N>::Real;
     using S = typename Lanes<N>::Single;
     FloatGrid grid{};
-    if (!GridOf(phase, kTwoPi, grid))
+    // A phase too close to its grid's limit for N more frames (just after a
+    // wrap, where the grids are fine) is stepped the plain way: a run would
+    // cost more than the frames it saves.
+    if (!GridOf(phase, kTwoPi, grid) || grid.limit - phase < N * (omega / rate))
         return 0;
     const double start = phase, half = 0.5 * grid.unit;
     double reached = start, frequency = omega;
