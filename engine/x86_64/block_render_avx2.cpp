@@ -179,37 +179,40 @@ namespace {
 // conversion.
 // Where both channels carry the same sums (`same`), the right channel's
 // samples are the left's, converted once.
-[[gnu::target("avx2")]] bool StoreGroupAvx2(const __m256d (&left)[kGroupVectors],
-                                            const __m256d (&right)[kGroupVectors],
-                                            const __m128 (&undecided)[kGroupVectors],
-                                            std::int32_t count, bool same, std::int16_t* out) {
+[[gnu::target("avx2"), gnu::always_inline]] inline bool
+StoreGroupAvx2(const __m256d (&left)[kGroupVectors], const __m256d (&right)[kGroupVectors],
+               const __m128 (&undecided)[kGroupVectors], std::int32_t count, bool same,
+               std::int16_t* out) {
+    __m128 anyUndecided = undecided[0];
+    for (int p = 1; p < kGroupVectors; ++p)
+        anyUndecided = _mm_or_ps(anyUndecided, undecided[p]);
+    if (_mm_movemask_ps(anyUndecided) != 0)
+        return false;
     const __m256d full = _mm256_set1_pd(32767.0), divisor = _mm256_set1_pd(count),
                   limit = _mm256_set1_pd(0x1p31),
                   magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
-    __m128i samples[kGroupVectors];
-    for (int p = 0; p < kGroupVectors; ++p) {
-        if (_mm_movemask_ps(undecided[p]) != 0)
-            return false;
-        __m128i channel[2];
-        const __m256d sums[2] = {left[p], right[p]};
-        for (int c = 0; c < (same ? 1 : 2); ++c) {
-            const __m256d scaled =
-                _mm256_round_pd(_mm256_div_pd(_mm256_mul_pd(sums[c], full), divisor),
-                                _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m256d scaled[2][kGroupVectors];
+    __m256d outside = _mm256_setzero_pd();
+    for (int c = 0; c < (same ? 1 : 2); ++c) {
+        for (int p = 0; p < kGroupVectors; ++p) {
+            scaled[c][p] = _mm256_round_pd(
+                _mm256_div_pd(_mm256_mul_pd(c == 0 ? left[p] : right[p], full), divisor),
+                _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
             // Not below the limit: too large, infinite or NaN.
-            if (_mm256_movemask_pd(
-                    _mm256_cmp_pd(_mm256_and_pd(scaled, magnitude), limit, _CMP_NLT_UQ)) != 0)
-                return false;
-            channel[c] = _mm256_cvtpd_epi32(scaled);
+            outside = _mm256_or_pd(
+                outside, _mm256_cmp_pd(_mm256_and_pd(scaled[c][p], magnitude), limit, _CMP_NLT_UQ));
         }
-        if (same)
-            channel[1] = channel[0];
-        // left, right, left, right of four frames, each held to 16 bits.
-        samples[p] = _mm_packs_epi32(_mm_unpacklo_epi32(channel[0], channel[1]),
-                                     _mm_unpackhi_epi32(channel[0], channel[1]));
     }
-    for (int p = 0; p < kGroupVectors; ++p)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * p), samples[p]);
+    if (_mm256_movemask_pd(outside) != 0)
+        return false;
+    for (int p = 0; p < kGroupVectors; ++p) {
+        const __m128i leftSamples = _mm256_cvtpd_epi32(scaled[0][p]);
+        const __m128i rightSamples = same ? leftSamples : _mm256_cvtpd_epi32(scaled[1][p]);
+        // left, right, left, right of four frames, each held to 16 bits.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * p),
+                         _mm_packs_epi32(_mm_unpacklo_epi32(leftSamples, rightSamples),
+                                         _mm_unpackhi_epi32(leftSamples, rightSamples)));
+    }
     return true;
 }
 
@@ -316,13 +319,18 @@ SumGroupAvx2(const BlockWork& w, int live, int g, __m256d (&left)[kGroupVectors]
         if (used == kGroupFrames &&
             StoreGroupAvx2(left, right, undecided, count, w.sameChannels, out + 2 * g))
             continue;
+        // Frame by frame: the sums and marks go through memory here only,
+        // so that the vectors above can stay in registers.
+        alignas(32) double leftSums[kGroupFrames], rightSums[kGroupFrames];
+        int undecidedFrames = 0;
+        for (int p = 0; p < kGroupVectors; ++p) {
+            _mm256_store_pd(leftSums + 4 * p, left[p]);
+            _mm256_store_pd(rightSums + 4 * p, right[p]);
+            undecidedFrames |= _mm_movemask_ps(undecided[p]) << (4 * p);
+        }
         for (int i = 0; i < used; ++i) {
-            const int p = i / 4, lane = i % 4;
-            alignas(32) double l4[4], r4[4];
-            _mm256_store_pd(l4, left[p]);
-            _mm256_store_pd(r4, right[p]);
-            float l = static_cast<float>(l4[lane]), r = static_cast<float>(r4[lane]);
-            if ((_mm_movemask_ps(undecided[p]) >> lane) & 1)
+            float l = static_cast<float>(leftSums[i]), r = static_cast<float>(rightSums[i]);
+            if ((undecidedFrames >> i) & 1)
                 ExactSums(w, live, g + i, l, r);
             if (!TrySampleFromSum(l, count, out[2 * (g + i)]) ||
                 !TrySampleFromSum(r, count, out[2 * (g + i) + 1]))
