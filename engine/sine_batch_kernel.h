@@ -79,15 +79,13 @@ template <int N, class Ops>
         V r = Ops::MulAdd(k, part1, x); // k × part1 is exact: fused or not, the same
         r = Ops::MulAdd(k, part2, r);
         r = Ops::MulAdd(k, part3, r);
-        // The polynomial in z = r² by Estrin's scheme: pairs of terms, then
-        // pairs of pairs, with z², z⁴ and z⁸, so that the lanes wait for a
-        // few multiplications in a row instead of eight.
+        // The polynomial in z = r² by Horner's scheme: each vector waits for
+        // eight multiply-adds in a row, but the vectors of a run are
+        // independent and overlap, and it holds the fewest values at once.
         const V z = r * r;
-        const V z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
-        const V a0 = Ops::MulAdd(c[1], z, c[0]), a1 = Ops::MulAdd(c[3], z, c[2]),
-                a2 = Ops::MulAdd(c[5], z, c[4]), a3 = Ops::MulAdd(c[7], z, c[6]);
-        const V low = Ops::MulAdd(a1, z2, a0), high = Ops::MulAdd(a3, z2, a2);
-        const V p = Ops::MulAdd(c[8], z8, Ops::MulAdd(high, z4, low));
+        V p = c[8];
+        for (int n = 7; n >= 0; --n)
+            p = Ops::MulAdd(p, z, c[n]);
         V v = Ops::MulAdd(r * z, p, r);
         v = reinterpret_cast<V>(reinterpret_cast<VI>(v) ^ odd);
         v = x * x <= largestSquared ? v : nan; // false for NaN and infinities too
