@@ -49,9 +49,17 @@ template <int N, class Ops>
     // A phase too close to its grid's limit for N more frames (just after a
     // wrap, where the grids are fine) is stepped the plain way: a run would
     // cost more than the frames it saves.
-    if (!GridOf(phase, kTwoPi, grid) || grid.limit - phase < N * (omega / rate))
+    const double reciprocal = 1.0 / rate;
+    if (!GridOf(phase, kTwoPi, grid) || grid.limit - phase < N * (omega * reciprocal))
         return 0;
-    const double start = phase, half = 0.5 * grid.unit;
+    const double start = phase;
+    // The vectors' increments are Omega × (1 / rate), not Omega / rate: a
+    // multiplication instead of a division, within 2^-52 of the quotient.
+    // Their sums with the phase lie within unit × 2^-27 of the exact ones, so
+    // they round to the same float wherever they lie farther than that from
+    // a point half way between two floats (ties included); a frame nearer
+    // than unit × 2^-26 leaves the vectors.
+    const double safe = 0.5 * grid.unit - grid.unit * 0x1p-26;
     double reached = start, frequency = omega;
     int n = 0;
     V lane{};
@@ -62,7 +70,7 @@ template <int N, class Ops>
     const V omegaSteps = lane * omegaStep;
     const V zero{};
     for (; n + N <= most; n += N) {
-        const V increment = (frequency + omegaSteps) / rate;
+        const V increment = (frequency + omegaSteps) * reciprocal;
         const V sum = start + increment; // rounded to double as the step rounds it
         const V rounded = __builtin_convertvector(__builtin_convertvector(sum, S), V);
         // Each frame's step, and the phases they reach: sums of multiples of
@@ -76,10 +84,10 @@ template <int N, class Ops>
             reachedSteps += __builtin_shufflevector(reachedSteps, zero, 2, 0);
         }
         const V after = reached + reachedSteps;
-        // As StepOnGrid: a positive increment, a sum below the limit and no
-        // tie; and every phase at most at the limit.
-        const auto kept = (increment > 0.0) & (sum < grid.limit) & (sum - rounded != half) &
-                          (rounded - sum != half) & (after <= grid.limit);
+        // As StepOnGrid: a positive increment, a sum below the limit and
+        // safely rounded (see above); and every phase at most at the limit.
+        const auto kept = (increment > 0.0) & (sum < grid.limit) & (sum - rounded < safe) &
+                          (rounded - sum < safe) & (after <= grid.limit);
         // The frames up to the first that leaves the run are kept; the
         // lanes after it are written over by the frames that follow.
         const int keep = Ops::LeadingSet(kept);
