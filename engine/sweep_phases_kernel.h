@@ -25,14 +25,20 @@ template <int N> struct Lanes {
     typedef float Single __attribute__((vector_size(4 * N)));
 };
 
-// How many lanes of a comparison's mask, from the first on, are set, lane by
-// lane; the AVX2 kernel asks the processor at once.
+// The portable operations the body leaves to each kernel: how many lanes of
+// a comparison's mask, from the first on, are set (lane by lane here), and
+// every lane rounded to float and back. The AVX2 kernel has an instruction
+// or two for each.
 struct LaneByLane {
     template <class M> static int LeadingSet(M mask) {
         int n = 0;
         while (n < static_cast<int>(sizeof mask / sizeof mask[0]) && mask[n] != 0)
             ++n;
         return n;
+    }
+    template <class V> static V RoundToFloat(V x) {
+        typedef float Single __attribute__((vector_size(sizeof x / 2)));
+        return __builtin_convertvector(__builtin_convertvector(x, Single), V);
     }
 };
 
@@ -69,10 +75,12 @@ template <int N, class Ops>
     // below its grid's limit: exact.
     const V omegaSteps = lane * omegaStep;
     const V zero{};
-    for (; n + N <= most; n += N) {
+    // Every increment of the run is positive where the first is (Omega only
+    // grows), as StepOnGrid needs.
+    for (; n + N <= most && frequency * reciprocal > 0.0; n += N) {
         const V increment = (frequency + omegaSteps) * reciprocal;
         const V sum = start + increment; // rounded to double as the step rounds it
-        const V rounded = __builtin_convertvector(__builtin_convertvector(sum, S), V);
+        const V rounded = Ops::RoundToFloat(sum);
         // Each frame's step, and the phases they reach: sums of multiples of
         // the unit below the limit, exact in any order.
         V reachedSteps = rounded - start;
@@ -84,10 +92,11 @@ template <int N, class Ops>
             reachedSteps += __builtin_shufflevector(reachedSteps, zero, 2, 0);
         }
         const V after = reached + reachedSteps;
-        // As StepOnGrid: a positive increment, a sum below the limit and
-        // safely rounded (see above); and every phase at most at the limit.
-        const auto kept = (increment > 0.0) & (sum < grid.limit) & (sum - rounded < safe) &
-                          (rounded - sum < safe) & (after <= grid.limit);
+        // As StepOnGrid: a sum safely rounded (see above) and every phase
+        // at most at the limit (then the sum, within half a unit of it, is
+        // below the next power of two, on the same grid; a sum beyond it
+        // rounds to a phase beyond the limit).
+        const auto kept = (sum - rounded < safe) & (rounded - sum < safe) & (after <= grid.limit);
         // The frames up to the first that leaves the run are kept; the
         // lanes after it are written over by the frames that follow.
         const int keep = Ops::LeadingSet(kept);
