@@ -31,19 +31,16 @@ inline constexpr double kOneOverPi = 3.18309886183790671538e-01;
 inline constexpr double kRoundMagic = 0x1.8p52; // adding it rounds to an integer in the low bits
 inline constexpr double kLargestPhase = 1024.0;
 
-// The Taylor coefficients (−1)^n / (2n + 1)! of sin, n = 1 .. 9: on
-// [−π/2, π/2] the first term left out, (π/2)^21 / 21!, is below 2^-52 of the
-// sine, about the rounding of the evaluation itself.
-inline constexpr double kTaylor[9] = {
-    -1.0 / 6,
-    1.0 / 120,
-    -1.0 / 5040,
-    1.0 / 362880,
-    -1.0 / 39916800,
-    1.0 / 6227020800,
-    -1.0 / 1307674368000,
-    1.0 / 355687428096000,
-    -1.0 / 121645100408832000,
+// sin r = r + r z p(z) with z = r², where p approximates (sin r / r − 1) / z
+// on [0, (π/2)²]: the Chebyshev fit of degree 6 (its coefficients near those
+// of the Taylor series, −1/3!, 1/5!, ...). Its error, evaluated exactly with
+// these doubles, stays below 2^-50 of the sine over [−π/2, π/2] (a little
+// past, for a rounded k), a few units in the last place: far inside the
+// bound of 2^-40.
+inline constexpr int kTerms = 7;
+inline constexpr double kSineFit[kTerms] = {
+    -0.1666666666666665,    0.008333333333325928,   -0.00019841269836466636, 2.7557318055221206e-06,
+    -2.505197288121006e-08, 1.6050970646122487e-10, -7.408031343670488e-13,
 };
 
 // The multiply-add of the portable kernel: a × b + c, rounded twice.
@@ -65,9 +62,9 @@ template <int N, class Ops>
     const V part1 = V{} - kPiPart1, part2 = V{} - kPiPart2, part3 = V{} - kPiPart3;
     const V largestSquared = V{} + kLargestPhase * kLargestPhase,
             nan = V{} + std::numeric_limits<double>::quiet_NaN();
-    V c[9];
-    for (int n = 0; n < 9; ++n)
-        c[n] = V{} + kTaylor[n];
+    V c[kTerms];
+    for (int n = 0; n < kTerms; ++n)
+        c[n] = V{} + kSineFit[n];
     for (int i = 0; i < count; i += N) {
         V x;
         for (int j = 0; j < N; ++j)
@@ -80,11 +77,11 @@ template <int N, class Ops>
         r = Ops::MulAdd(k, part2, r);
         r = Ops::MulAdd(k, part3, r);
         // The polynomial in z = r² by Horner's scheme: each vector waits for
-        // eight multiply-adds in a row, but the vectors of a run are
+        // six multiply-adds in a row, but the vectors of a run are
         // independent and overlap, and it holds the fewest values at once.
         const V z = r * r;
-        V p = c[8];
-        for (int n = 7; n >= 0; --n)
+        V p = c[kTerms - 1];
+        for (int n = kTerms - 2; n >= 0; --n)
             p = Ops::MulAdd(p, z, c[n]);
         V v = Ops::MulAdd(r * z, p, r);
         v = reinterpret_cast<V>(reinterpret_cast<VI>(v) ^ odd);
