@@ -4,21 +4,13 @@
 
 #include "engine/avx2_kernels.h"
 #include "engine/sine_batch.h"
+#include "engine/x86_64/avx2_fma_region.h"
 
 #include <cstring>
 #include <immintrin.h>
 #include <limits>
 
-// The kernel body is compiled for AVX2 and FMA: its template and the fused
-// multiply-add must carry the same target, or they could not be inlined into
-// one another. (The headers it includes come before, with no target of their
-// own.)
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2,fma"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2,fma")
-#endif
+ORVANE_BEGIN_AVX2_FMA
 
 #include "engine/sine_batch_kernel.h"
 
@@ -43,8 +35,4 @@ void EstimateSinesWithAvx2(const float* phases, double* sines, int count) {
 
 } // namespace orvane
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+ORVANE_END_AVX2_FMA

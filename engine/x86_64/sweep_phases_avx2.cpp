@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// x86-64 only: a linear sweep's phase runs four frames at a time with AVX2.
+// x86-64 only: a linear sweep's phase runs four frames at a time with AVX2 (its
+// region compiled for AVX2 and FMA, as every kernel chosen with them; no
+// multiply-add is fused here).
 
 #include "engine/avx2_kernels.h"
 #include "engine/float_runs.h"
+#include "engine/x86_64/avx2_fma_region.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -11,16 +14,7 @@
 #include <immintrin.h>
 #include <numbers>
 
-// The kernel body is compiled for AVX2: its template and the test of a whole
-// mask must carry the same target, or they could not be inlined into one
-// another. (The headers it includes come before, with no target of their
-// own.)
-#if defined(__clang__)
-#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
-#else
-#pragma GCC push_options
-#pragma GCC target("avx2")
-#endif
+ORVANE_BEGIN_AVX2_FMA
 
 #include "engine/sweep_phases_kernel.h"
 
@@ -50,8 +44,4 @@ bool LinearSweepPhasesWithAvx2(double& phase, double& omega, double add, double 
 
 } // namespace orvane
 
-#if defined(__clang__)
-#pragma clang attribute pop
-#else
-#pragma GCC pop_options
-#endif
+ORVANE_END_AVX2_FMA
