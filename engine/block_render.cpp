@@ -74,6 +74,7 @@ void PrepareWork(const EngineState& state, BlockWork& w) {
         w.mul[k] = 1.0;
         w.follows[k] = 0;
     }
+    LeftSumMargins(state.OscCount, w);
 }
 
 // Every record's phase over `frames` frames, as the left pass steps and wraps
@@ -264,6 +265,27 @@ Steps block_render::StepsOfBank(const BlockWork& w, int live) {
             linear = false;
     }
     return steady ? Steps::Steady : linear ? Steps::Linear : Steps::Any;
+}
+
+// The left sum after record k, before its rounding to float, is
+// mid = sum + round(v × a) from an estimate v within B of the library sine;
+// formed from the sine itself it would lie within
+//   B |a| + 2^-52 |a| (1 + B) + 2^-53 (|mid| + |exact|)
+// of mid (the product's two roundings and the sum's). Every sum so far is
+// below M = 1.001 × (|a| of the records added up to k) in magnitude (each
+// value at most 1 + B, each rounding to float 2^-24 more), so the margin
+//   B |a| + 2^-51 (|a| + M)
+// covers it with room for the roundings of mid − margin and mid + margin.
+// Where both of those round to the same float, so does the exact sum.
+void block_render::LeftSumMargins(int live, BlockWork& w) {
+    double reach = 0.0;
+    for (int k = 0; k < live; ++k) {
+        if (!w.inLeft[k])
+            continue;
+        const double amp = std::fabs(w.leftAmp[k]);
+        reach += amp;
+        w.leftSumMargin[k] = kSineEstimateBoundOfAll * amp + 0x1p-51 * (amp + 1.001 * reach);
+    }
 }
 
 void block_render::ExactSums(BlockWork& w, int live, int frame, float& left, float& right) {

@@ -43,9 +43,13 @@ struct BlockWork {
     double leftAmp[MaxOsc];
     double rightAmp[MaxOsc];
     bool estimated[MaxOsc]; // the values are sine estimates (else exact values)
-    bool inLeft[MaxOsc];    // adds to the left sum
-    bool inRight[MaxOsc];   // adds to the right sum (an amplitude of 0 adds nothing)
-    bool noise[MaxOsc];     // white or pink: drawn values, the left and right apart
+    // Per record adding a sine estimate to the left sums: how far the left
+    // sum before its rounding to float, formed from the estimate, may lie
+    // from the one formed from the library sine (see LeftSumMargins).
+    double leftSumMargin[MaxOsc];
+    bool inLeft[MaxOsc];  // adds to the left sum
+    bool inRight[MaxOsc]; // adds to the right sum (an amplitude of 0 adds nothing)
+    bool noise[MaxOsc];   // white or pink: drawn values, the left and right apart
     bool pink[MaxOsc];
     int noiseRecords[MaxOsc]; // the noise records in record order
     int noiseCount;
@@ -163,6 +167,10 @@ enum class Steps { Steady, Linear, Any };
 
 // The kind of steps of the first `live` records.
 Steps StepsOfBank(const BlockWork& w, int live);
+
+// Each sounding record's BlockWork::leftSumMargin, from the left amplitudes
+// of the first `live` records.
+void LeftSumMargins(int live, BlockWork& w);
 
 // Both sums of one frame the plain way: the library sine wherever an estimate
 // does not decide the float sum.

@@ -167,6 +167,20 @@ namespace {
     sum = _mm256_cvtps_pd(a);
 }
 
+// Adds estimates to four channel sums, each rounded to float, from the sum
+// formed with the estimate and a margin either side that covers the one
+// formed with the library sine (BlockWork::leftSumMargin); a lane whose two
+// ends round apart is marked undecided. The sum goes on from the lower end,
+// which is the exact value wherever decided.
+[[gnu::target("avx2")]] inline void AddWithMarginAvx2(__m256d& sum, __m128& undecided,
+                                                      __m256d value, __m256d amp, __m256d margin) {
+    const __m256d mid = _mm256_add_pd(sum, _mm256_mul_pd(value, amp));
+    const __m128 a = _mm256_cvtpd_ps(_mm256_sub_pd(mid, margin));
+    const __m128 b = _mm256_cvtpd_ps(_mm256_add_pd(mid, margin));
+    undecided = _mm_or_ps(undecided, _mm_cmp_ps(a, b, _CMP_NEQ_UQ));
+    sum = _mm256_cvtps_pd(a);
+}
+
 // Adds an exact value to four channel sums, each rounded to float.
 [[gnu::target("avx2")]] inline __m256d AddExactAvx2(__m256d sum, __m256d value, __m256d amp) {
     return _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(sum, _mm256_mul_pd(value, amp))));
@@ -228,7 +242,6 @@ namespace {
 SumSameGroupAvx2(const BlockWork& w, int live, int g, __m256d (&sums)[kGroupVectors],
                  __m128 (&undecided)[kGroupVectors]) {
     static_assert(kGroupVectors == 4, "four named sums");
-    const __m256d bound = _mm256_set1_pd(kSineEstimateBoundOfAll);
     __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
     __m128 u0 = _mm_setzero_ps(), u1 = u0, u2 = u0, u3 = u0;
     for (int k = 0; k < live; ++k) {
@@ -245,10 +258,11 @@ SumSameGroupAvx2(const BlockWork& w, int live, int g, __m256d (&sums)[kGroupVect
             s3 = AddExactAvx2(s3, v3, amp);
             continue;
         }
-        AddBoundedAvx2(s0, u0, _mm256_sub_pd(v0, bound), _mm256_add_pd(v0, bound), amp);
-        AddBoundedAvx2(s1, u1, _mm256_sub_pd(v1, bound), _mm256_add_pd(v1, bound), amp);
-        AddBoundedAvx2(s2, u2, _mm256_sub_pd(v2, bound), _mm256_add_pd(v2, bound), amp);
-        AddBoundedAvx2(s3, u3, _mm256_sub_pd(v3, bound), _mm256_add_pd(v3, bound), amp);
+        const __m256d margin = _mm256_set1_pd(w.leftSumMargin[k]);
+        AddWithMarginAvx2(s0, u0, v0, amp, margin);
+        AddWithMarginAvx2(s1, u1, v1, amp, margin);
+        AddWithMarginAvx2(s2, u2, v2, amp, margin);
+        AddWithMarginAvx2(s3, u3, v3, amp, margin);
     }
     sums[0] = s0;
     sums[1] = s1;
