@@ -3,9 +3,11 @@
 
 // The AVX2 versions of the engine's vector kernels. Only builds for x86-64
 // compile them (the files in engine/x86_64/); they are used where the
-// processor runs AVX2 code, and the portable kernels everywhere else. Both
-// give the same values bit for bit: the AVX2 kernels are the same operations
-// in the same order, only more lanes at a time.
+// processor runs AVX2 and FMA code, and the portable kernels everywhere else.
+// Both give the same values bit for bit: the AVX2 kernels are the same
+// operations in the same order, only more lanes at a time. The one exception
+// is an estimate with an error bound (the sine estimates), whose fused
+// multiply-adds may change its last bits but never what it decides.
 
 #include "engine/arctangent_batch.h"
 #include "engine/sine_batch.h"
@@ -20,40 +22,54 @@ struct BlockWork;
 }
 namespace block_render {
 struct BlockWork;
-template <bool PinkPair> struct NoiseFrames;
+// Which noise a bank draws: `Any` goes through every evaluation of a frame;
+// `PinkPair` and `WhitePair` are a bank whose one noise record is pink, or
+// white, and sounds on both channels (a noise file's bank): its two
+// evaluations a frame without the loop (see block_work.h).
+enum class Draws { Any, PinkPair, WhitePair };
+template <Draws Kind> struct NoiseFrames;
 struct NoNoise;
 } // namespace block_render
 
 struct Avx2Kernels {
-    void (*estimateSines)(const PhaseBatch& phases, SineBatch& sines, int count);
+    void (*estimateSines)(const float* phases, double* sines, int count);
     void (*estimateArctangents)(const ArctangentBatch& xs, ArctangentBatch& out, int count);
     void (*sumPinkRows)(const PinkRowSources& rows, int count, double* const* targets);
     void (*precisePhasesAndWaves)(precise_block::BlockWork& w, int live, int n);
     void (*preciseSums)(const precise_block::BlockWork& w, int live, int n, double* out);
     bool (*stepBlockWithNoise)(block_render::BlockWork& w, int live, double rate, int frames,
-                               block_render::NoiseFrames<false>& noise);
+                               block_render::NoiseFrames<block_render::Draws::Any>& noise);
     bool (*stepBlockWithPinkPair)(block_render::BlockWork& w, int live, double rate, int frames,
-                                  block_render::NoiseFrames<true>& noise);
+                                  block_render::NoiseFrames<block_render::Draws::PinkPair>& noise);
+    bool (*stepBlockWithWhitePair)(
+        block_render::BlockWork& w, int live, double rate, int frames,
+        block_render::NoiseFrames<block_render::Draws::WhitePair>& noise);
     bool (*stepBlock)(block_render::BlockWork& w, int live, double rate, int frames,
                       block_render::NoNoise& noise);
     bool (*sumBlock)(block_render::BlockWork& w, int live, std::int32_t count, int frames,
                      std::int16_t* out);
+    bool (*linearSweepPhases)(double& phase, double& omega, double add, double rate, float* out,
+                              int frames);
 };
 
 // The kernels themselves, in engine/x86_64/ (x86-64 builds only).
-void EstimateSinesWithAvx2(const PhaseBatch& phases, SineBatch& sines, int count);
+void EstimateSinesWithAvx2(const float* phases, double* sines, int count);
 void EstimateArctangentsWithAvx2(const ArctangentBatch& xs, ArctangentBatch& out, int count);
 void SumPinkRowsWithAvx2(const PinkRowSources& rows, int count, double* const* targets);
 void PrecisePhasesAndWavesWithAvx2(precise_block::BlockWork& w, int live, int n);
 void PreciseSumsWithAvx2(const precise_block::BlockWork& w, int live, int n, double* out);
 bool StepBlockWithAvx2(block_render::BlockWork& w, int live, double rate, int frames,
-                       block_render::NoiseFrames<false>& noise);
+                       block_render::NoiseFrames<block_render::Draws::Any>& noise);
 bool StepBlockWithAvx2(block_render::BlockWork& w, int live, double rate, int frames,
-                       block_render::NoiseFrames<true>& noise);
+                       block_render::NoiseFrames<block_render::Draws::PinkPair>& noise);
+bool StepBlockWithAvx2(block_render::BlockWork& w, int live, double rate, int frames,
+                       block_render::NoiseFrames<block_render::Draws::WhitePair>& noise);
 bool StepBlockWithAvx2(block_render::BlockWork& w, int live, double rate, int frames,
                        block_render::NoNoise& noise);
 bool SumBlockWithAvx2(block_render::BlockWork& w, int live, std::int32_t count, int frames,
                       std::int16_t* out);
+bool LinearSweepPhasesWithAvx2(double& phase, double& omega, double add, double rate, float* out,
+                               int frames);
 
 // The AVX2 kernels where this build has them, the processor runs them and
 // they are allowed; nullptr otherwise.

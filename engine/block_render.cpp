@@ -9,13 +9,13 @@
 #include "engine/sine_batch.h"
 #include "engine/sine_estimate.h"
 #include "engine/steady_phases.h"
+#include "engine/sweep_phases.h"
 #include "engine/synthesis.h"
 #include "engine/synthesis_detail.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstring>
 #include <type_traits>
 
 namespace orvane {
@@ -58,7 +58,7 @@ void PrepareWork(const EngineState& state, BlockWork& w) {
         // value is finite (a sine, ±1, a triangle value) and the running sum
         // is never −0, so that adds nothing and is left out.
         w.inRight[k] = known && o.RightOn;
-        w.boundScale[k] = o.WaveIndex == kSineWave ? 1.0 : 0.0;
+        w.estimated[k] = o.WaveIndex == kSineWave;
         w.noise[k] = IsNoise(o.WaveIndex);
         w.pink[k] = o.WaveIndex == static_cast<std::int32_t>(kPinkWave);
         if (w.noise[k])
@@ -74,6 +74,7 @@ void PrepareWork(const EngineState& state, BlockWork& w) {
         w.mul[k] = 1.0;
         w.follows[k] = 0;
     }
+    LeftSumMargins(state.OscCount, w);
 }
 
 // Every record's phase over `frames` frames, as the left pass steps and wraps
@@ -124,10 +125,34 @@ bool StepSteadyRecords(BlockWork& w, int live, double rate, int frames, Noise& n
     return true;
 }
 
-// Up to this many records, and without noise, a steady bank's phases are
-// found in runs: the chain of steps of a single vector leaves the processor
-// waiting. With more records the runs of each cost more than the vector
-// chain, and noise is drawn while the chain is waited for.
+// Every record sweeps upwards by its own linear sweep (Omega × 1 + add, add
+// above 0), none following record 0.
+bool UpwardSweeps(const BlockWork& w, int live) {
+    for (int k = 0; k < live; ++k) {
+        if (w.follows[k] != 0 || w.mul[k] != 1.0 || !(w.add[k] > 0.0))
+            return false;
+    }
+    return true;
+}
+
+// A bank of upward linear sweeps record by record, in runs over which Omega
+// and the phase keep their steps (see LinearSweepPhases), then the draws.
+template <class Noise>
+bool StepSweepRecords(BlockWork& w, int live, double rate, int frames, Noise& noise) {
+    for (int k = 0; k < live; ++k) {
+        if (!LinearSweepPhases(w.phase[k], w.omega[k], w.add[k], rate, w.phases[k], frames))
+            return false;
+    }
+    for (int j = 0; j < frames; ++j)
+        noise(j);
+    return true;
+}
+
+// Up to this many records, and without noise, the phases of a steady bank or
+// of upward linear sweeps are found in runs: the chain of steps of a single
+// vector leaves the processor waiting. With more records the runs of each
+// cost more than the vector chain, and noise is drawn while the chain is
+// waited for.
 constexpr int kSteadyRunRecords = 2;
 
 template <class Noise> bool StepsInRuns(int live) {
@@ -135,19 +160,26 @@ template <class Noise> bool StepsInRuns(int live) {
 }
 
 // Every record's phase over the block, the draws of its noise among them:
-// small steady banks in runs, else the AVX2 kernel where there is one, else
+// small steady or upward sweeping banks in runs, else the AVX2 kernel where there is one, else
 // the plain steps.
 template <class Noise>
 bool StepBlock(BlockWork& w, int live, double rate, int frames, Noise& noise,
                const Avx2Kernels* avx2) {
-    if (StepsInRuns<Noise>(live) && StepsOfBank(w, live) == Steps::Steady)
-        return StepSteadyRecords(w, live, rate, frames, noise);
+    if (StepsInRuns<Noise>(live)) {
+        const Steps steps = StepsOfBank(w, live);
+        if (steps == Steps::Steady)
+            return StepSteadyRecords(w, live, rate, frames, noise);
+        if (steps == Steps::Linear && UpwardSweeps(w, live))
+            return StepSweepRecords(w, live, rate, frames, noise);
+    }
     if (avx2 == nullptr)
         return StepBlockPlain(w, live, rate, frames, noise);
     if constexpr (std::is_same_v<Noise, NoNoise>)
         return avx2->stepBlock(w, live, rate, frames, noise);
-    else if constexpr (std::is_same_v<Noise, NoiseFrames<true>>)
+    else if constexpr (std::is_same_v<Noise, NoiseFrames<Draws::PinkPair>>)
         return avx2->stepBlockWithPinkPair(w, live, rate, frames, noise);
+    else if constexpr (std::is_same_v<Noise, NoiseFrames<Draws::WhitePair>>)
+        return avx2->stepBlockWithWhitePair(w, live, rate, frames, noise);
     else
         return avx2->stepBlockWithNoise(w, live, rate, frames, noise);
 }
@@ -187,19 +219,14 @@ void TriangleValues(BlockWork& w, int k, int frames) {
 // the exact waveform values from them (the estimate where its bound decides
 // the float sine, the library sine elsewhere), as MixFrame finds them.
 void WaveValuesOfBlock(BlockWork& w, const EngineState& state, int frames) {
-    const int batches = (frames + kSineBatch - 1) / kSineBatch;
+    const int estimated = (frames + 3) / 4 * 4;
+    static_assert(kBlockFrames % 4 == 0);
     for (int k = 0; k < state.OscCount; ++k) {
         if ((!w.inLeft[k] && !w.inRight[k]) || w.noise[k])
             continue;
-        for (int j = frames; j < batches * kSineBatch; ++j)
+        for (int j = frames; j < estimated; ++j)
             w.phases[k][j] = 0.0f; // every estimated entry holds a number
-        for (int b = 0; b < batches; ++b) {
-            PhaseBatch phases;
-            SineBatch sines;
-            std::memcpy(phases, &w.phases[k][b * kSineBatch], sizeof phases);
-            EstimateSines(phases, sines);
-            std::memcpy(&w.values[k][b * kSineBatch], sines, sizeof sines);
-        }
+        EstimateSineRun(w.phases[k], w.values[k], frames);
         const std::int32_t wave = state.OscBank[k].WaveIndex;
         if (wave == kTriangleWave) {
             TriangleValues(w, k, frames);
@@ -240,6 +267,27 @@ Steps block_render::StepsOfBank(const BlockWork& w, int live) {
     return steady ? Steps::Steady : linear ? Steps::Linear : Steps::Any;
 }
 
+// The left sum after record k, before its rounding to float, is
+// mid = sum + round(v × a) from an estimate v within B of the library sine;
+// formed from the sine itself it would lie within
+//   B |a| + 2^-52 |a| (1 + B) + 2^-53 (|mid| + |exact|)
+// of mid (the product's two roundings and the sum's). Every sum so far is
+// below M = 1.001 × (|a| of the records added up to k) in magnitude (each
+// value at most 1 + B, each rounding to float 2^-24 more), so the margin
+//   B |a| + 2^-51 (|a| + M)
+// covers it with room for the roundings of mid − margin and mid + margin.
+// Where both of those round to the same float, so does the exact sum.
+void block_render::LeftSumMargins(int live, BlockWork& w) {
+    double reach = 0.0;
+    for (int k = 0; k < live; ++k) {
+        if (!w.inLeft[k])
+            continue;
+        const double amp = std::fabs(w.leftAmp[k]);
+        reach += amp;
+        w.leftSumMargin[k] = kSineEstimateBoundOfAll * amp + 0x1p-51 * (amp + 1.001 * reach);
+    }
+}
+
 void block_render::ExactSums(BlockWork& w, int live, int frame, float& left, float& right) {
     float l = 0.0f, r = 0.0f;
     for (int k = 0; k < live; ++k) {
@@ -253,7 +301,8 @@ void block_render::ExactSums(BlockWork& w, int live, int frame, float& left, flo
             continue;
         }
         const double value = w.values[k][frame];
-        SineOfPhase sine{value, SineEstimateBound(value) * w.boundScale[k], w.phases[k][frame]};
+        SineOfPhase sine{value, w.estimated[k] ? SineEstimateBound(value) : 0.0,
+                         w.phases[k][frame]};
         if (w.inLeft[k])
             l = AddSine(l, sine, static_cast<float>(w.leftAmp[k]));
         if (w.inRight[k])
@@ -293,14 +342,19 @@ bool RenderBlock(EngineState& state, BlockWork& w, int frames, std::int16_t* out
     bool stepped = false;
     if (w.noiseCount > 0) {
         PinkBatch pink(rows);
-        NoiseFrames<false> noise(w, state.SampleCounter, pink, random);
-        if (noise.OnePinkPair()) {
-            NoiseFrames<true> pair(w, state.SampleCounter, pink, random);
-            stepped = StepBlock(w, live, state.SampleRate, frames, pair, avx2);
-            random = pair.source;
+        NoiseFrames<Draws::Any> noise(w, state.SampleCounter, pink, random);
+        const auto step = [&](auto& drawer) {
+            stepped = StepBlock(w, live, state.SampleRate, frames, drawer, avx2);
+            random = drawer.source;
+        };
+        if (noise.Pair() == Draws::PinkPair) {
+            NoiseFrames<Draws::PinkPair> pair(w, state.SampleCounter, pink, random);
+            step(pair);
+        } else if (noise.Pair() == Draws::WhitePair) {
+            NoiseFrames<Draws::WhitePair> pair(w, state.SampleCounter, pink, random);
+            step(pair);
         } else {
-            stepped = StepBlock(w, live, state.SampleRate, frames, noise, avx2);
-            random = noise.source;
+            step(noise);
         }
         pink.Flush();
     } else {

@@ -4,6 +4,7 @@
 // The working values of the block path of MixFrames (block_render.cpp) and
 // what its portable and AVX2 kernels (x86_64/block_render_avx2.cpp) share.
 
+#include "engine/avx2_kernels.h"
 #include "engine/oscillator_bank.h"
 #include "engine/pink_batch.h"
 #include "engine/sine_batch.h"
@@ -41,10 +42,14 @@ struct BlockWork {
     // Per live record, fixed for the whole call.
     double leftAmp[MaxOsc];
     double rightAmp[MaxOsc];
-    double boundScale[MaxOsc]; // 1 for sine estimates, 0 for exact values
-    bool inLeft[MaxOsc];       // adds to the left sum
-    bool inRight[MaxOsc];      // adds to the right sum (an amplitude of 0 adds nothing)
-    bool noise[MaxOsc];        // white or pink: drawn values, the left and right apart
+    bool estimated[MaxOsc]; // the values are sine estimates (else exact values)
+    // Per record adding a sine estimate to the left sums: how far the left
+    // sum before its rounding to float, formed from the estimate, may lie
+    // from the one formed from the library sine (see LeftSumMargins).
+    double leftSumMargin[MaxOsc];
+    bool inLeft[MaxOsc];  // adds to the left sum
+    bool inRight[MaxOsc]; // adds to the right sum (an amplitude of 0 adds nothing)
+    bool noise[MaxOsc];   // white or pink: drawn values, the left and right apart
     bool pink[MaxOsc];
     int noiseRecords[MaxOsc]; // the noise records in record order
     int noiseCount;
@@ -70,9 +75,8 @@ struct BlockWork {
 // sounding there) in record order, then the right pass's (every noise
 // record); the pink rows due are those of the frame's counter. The pink
 // evaluations go through a batch, flushed after every chunk of frames whose
-// evaluations it holds. `PinkPair`: the bank's one noise record is pink and
-// sounds on both channels (see OnePinkPair).
-template <bool PinkPair> struct NoiseFrames {
+// evaluations it holds.
+template <Draws Kind> struct NoiseFrames {
     static constexpr bool kDraws = true;
 
     // One evaluation of a frame: its record's value at frame j goes to
@@ -108,14 +112,23 @@ template <bool PinkPair> struct NoiseFrames {
         chunk = pinkPerFrame > 0 ? PinkBatch::kCapacity / pinkPerFrame : kBlockFrames;
     }
 
-    // The bank's one noise record is pink and sounds on both channels (a
-    // pink noise file's bank): its two evaluations a frame without the loop.
-    bool OnePinkPair() const { return count == 2 && evaluations[0].pink && evaluations[1].pink; }
+    // What the bank's draws are (see Draws).
+    Draws Pair() const {
+        if (count != 2 || evaluations[0].pink != evaluations[1].pink)
+            return Draws::Any;
+        return evaluations[0].pink ? Draws::PinkPair : Draws::WhitePair;
+    }
 
     [[gnu::always_inline]] void operator()(int j) {
+        if constexpr (Kind == Draws::WhitePair) {
+            // No pink rows: neither their schedule nor the batch.
+            evaluations[0].target[j] = synthesis_detail::WhiteNoise(source);
+            evaluations[1].target[j] = synthesis_detail::WhiteNoise(source);
+            return;
+        }
         const std::uint32_t due = synthesis_detail::PinkRowsDue(static_cast<std::int32_t>(
             static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(j)));
-        if constexpr (PinkPair) {
+        if constexpr (Kind == Draws::PinkPair) {
             pink->Add(due, evaluations[0].target + j, source);
             pink->Add(due, evaluations[1].target + j, source);
         } else {
@@ -154,6 +167,10 @@ enum class Steps { Steady, Linear, Any };
 
 // The kind of steps of the first `live` records.
 Steps StepsOfBank(const BlockWork& w, int live);
+
+// Each sounding record's BlockWork::leftSumMargin, from the left amplitudes
+// of the first `live` records.
+void LeftSumMargins(int live, BlockWork& w);
 
 // Both sums of one frame the plain way: the library sine wherever an estimate
 // does not decide the float sum.

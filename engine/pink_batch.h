@@ -29,7 +29,7 @@ public:
     // One evaluation renewing row 0 and the rows of `due` (a bit per row)
     // with draws from `random`; its value reaches *value at the next Flush.
     // Needs Room() above 0.
-    void Add(std::uint32_t due, double* value, UniformRandom& random) {
+    [[gnu::always_inline]] void Add(std::uint32_t due, double* value, UniformRandom& random) {
         const int e = count_;
         // Row 0 is renewed at every evaluation and rows 1 to 3 every 2nd to
         // 8th frame, each by a branch of its own (their patterns are short

@@ -6,8 +6,16 @@
 
 namespace orvane {
 
+namespace {
+
+void EstimateSineRunGeneric(const float* phases, double* sines, int count) {
+    sine_batch_detail::EstimateAll<2, sine_batch_detail::SeparateMulAdd>(phases, sines, count);
+}
+
+} // namespace
+
 void EstimateSinesGeneric(const PhaseBatch& phases, SineBatch& sines, int count) {
-    sine_batch_detail::EstimateAll<2>(phases, sines, count);
+    EstimateSineRunGeneric(phases, sines, count);
 }
 
 bool EstimateSinesAvx2(const PhaseBatch& phases, SineBatch& sines, int count) {
@@ -18,9 +26,15 @@ bool EstimateSinesAvx2(const PhaseBatch& phases, SineBatch& sines, int count) {
     return true;
 }
 
+void EstimateSineRun(const float* phases, double* sines, int count) {
+    if (const Avx2Kernels* avx2 = Avx2KernelsInUse())
+        avx2->estimateSines(phases, sines, count);
+    else
+        EstimateSineRunGeneric(phases, sines, count);
+}
+
 void EstimateSines(const PhaseBatch& phases, SineBatch& sines, int count) {
-    if (!EstimateSinesAvx2(phases, sines, count))
-        EstimateSinesGeneric(phases, sines, count);
+    EstimateSineRun(phases, sines, count);
 }
 
 } // namespace orvane

@@ -21,6 +21,11 @@ using PhaseBatch = float[kSineBatch];
 // Uses AVX2 when the processor has it.
 void EstimateSines(const PhaseBatch& phases, SineBatch& sines, int count = kSineBatch);
 
+// The same over a longer run: sines[i] = the estimate of phases[i] for i below
+// `count` rounded up to a multiple of 4 (both arrays reach that far, and every
+// phase there holds a number).
+void EstimateSineRun(const float* phases, double* sines, int count);
+
 // The same with a given instruction set, for tests (false when the machine
 // lacks it).
 void EstimateSinesGeneric(const PhaseBatch& phases, SineBatch& sines, int count = kSineBatch);
@@ -32,5 +37,11 @@ bool EstimateSinesAvx2(const PhaseBatch& phases, SineBatch& sines, int count = k
 inline double SineEstimateBound(double estimate) {
     return std::fabs(estimate) * 0x1p-40 + 0x1p-1000;
 }
+
+// A bound for every estimate at once: an estimate within its bound of a sine
+// has a magnitude below 1 / (1 − 2^-40), where SineEstimateBound stays below
+// this. It spares the vector sums a bound per value; only estimates very
+// close to 0, whose own bound is far smaller, are decided less often.
+inline constexpr double kSineEstimateBoundOfAll = 0x1.00001p-40;
 
 } // namespace orvane

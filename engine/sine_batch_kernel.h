@@ -3,7 +3,11 @@
 
 // The body of the sine estimates, N lanes at a time: the portable kernel
 // (sine_batch.cpp) and the AVX2 one (x86_64/sine_batch_avx2.cpp) are both built from
-// it, with the same operations in the same order, so they give the same values.
+// it, with the same operations in the same order. Each kernel brings its own
+// multiply-add: the portable one rounds the product and the sum apart, the
+// AVX2 one fuses them (FMA). Their estimates may differ in the last bits, and
+// both stay far inside the bound (SineEstimateBound), which is all the
+// synthesis relies on.
 
 #include "engine/sine_batch.h"
 
@@ -27,20 +31,21 @@ inline constexpr double kOneOverPi = 3.18309886183790671538e-01;
 inline constexpr double kRoundMagic = 0x1.8p52; // adding it rounds to an integer in the low bits
 inline constexpr double kLargestPhase = 1024.0;
 
-// The Taylor coefficients (−1)^n / (2n + 1)! of sin, n = 1 .. 10: on
-// [−π/2, π/2] the first term left out, (π/2)^23 / 23!, is below 2^-59 of the
-// sine, far below the rounding of the evaluation.
-inline constexpr double kTaylor[10] = {
-    -1.0 / 6,
-    1.0 / 120,
-    -1.0 / 5040,
-    1.0 / 362880,
-    -1.0 / 39916800,
-    1.0 / 6227020800,
-    -1.0 / 1307674368000,
-    1.0 / 355687428096000,
-    -1.0 / 121645100408832000,
-    1.0 / 51090942171709440000.0,
+// sin r = r + r z p(z) with z = r², where p approximates (sin r / r − 1) / z
+// on [0, (π/2)²]: the Chebyshev fit of degree 6 (its coefficients near those
+// of the Taylor series, −1/3!, 1/5!, ...). Its error, evaluated exactly with
+// these doubles, stays below 2^-50 of the sine over [−π/2, π/2] (a little
+// past, for a rounded k), a few units in the last place: far inside the
+// bound of 2^-40.
+inline constexpr int kTerms = 7;
+inline constexpr double kSineFit[kTerms] = {
+    -0.1666666666666665,    0.008333333333325928,   -0.00019841269836466636, 2.7557318055221206e-06,
+    -2.505197288121006e-08, 1.6050970646122487e-10, -7.408031343670488e-13,
+};
+
+// The multiply-add of the portable kernel: a × b + c, rounded twice.
+struct SeparateMulAdd {
+    template <class V> static V MulAdd(V a, V b, V c) { return a * b + c; }
 };
 
 // Everything in one always-inlined body, so that no vector crosses a call.
@@ -48,36 +53,37 @@ inline constexpr double kTaylor[10] = {
 // The phase x is reduced by the nearest multiple k of π to r in [−π/2, π/2],
 // where one odd polynomial gives sin r, and sin x = ±sin r by k's parity: a
 // single polynomial for every lane instead of a sine and a cosine to choose
-// from.
-template <int N>
-[[gnu::always_inline]] inline void EstimateAll(const PhaseBatch& phases, SineBatch& sines,
-                                               int count) {
+// from. `Ops::MulAdd(a, b, c)` is a × b + c, fused or not.
+template <int N, class Ops>
+[[gnu::always_inline]] inline void EstimateAll(const float* phases, double* sines, int count) {
     using V = typename Vectors<N>::Real;
     using VI = typename Vectors<N>::Int;
     const V oneOverPi = V{} + kOneOverPi, roundMagic = V{} + kRoundMagic;
-    const V part1 = V{} + kPiPart1, part2 = V{} + kPiPart2, part3 = V{} + kPiPart3;
+    const V part1 = V{} - kPiPart1, part2 = V{} - kPiPart2, part3 = V{} - kPiPart3;
     const V largestSquared = V{} + kLargestPhase * kLargestPhase,
             nan = V{} + std::numeric_limits<double>::quiet_NaN();
+    V c[kTerms];
+    for (int n = 0; n < kTerms; ++n)
+        c[n] = V{} + kSineFit[n];
     for (int i = 0; i < count; i += N) {
         V x;
         for (int j = 0; j < N; ++j)
             x[j] = phases[i + j];
-        const V shifted = x * oneOverPi + roundMagic;
+        // Any k near x / π will do: the polynomial holds a little past π/2.
+        const V shifted = Ops::MulAdd(x, oneOverPi, roundMagic);
         const V k = shifted - roundMagic;
         const VI odd = (reinterpret_cast<VI>(shifted) & 1) << 63; // k's parity as a sign
-        V r = x - k * part1;
-        r = r - k * part2;
-        r = r - k * part3;
-        // The polynomial in z = r² by Estrin's scheme: pairs of terms, then
-        // pairs of pairs, with z², z⁴ and z⁸, so that the lanes wait for a
-        // few multiplications in a row instead of nine.
+        V r = Ops::MulAdd(k, part1, x); // k × part1 is exact: fused or not, the same
+        r = Ops::MulAdd(k, part2, r);
+        r = Ops::MulAdd(k, part3, r);
+        // The polynomial in z = r² by Horner's scheme: each vector waits for
+        // six multiply-adds in a row, but the vectors of a run are
+        // independent and overlap, and it holds the fewest values at once.
         const V z = r * r;
-        const V z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
-        const V a0 = kTaylor[0] + kTaylor[1] * z, a1 = kTaylor[2] + kTaylor[3] * z,
-                a2 = kTaylor[4] + kTaylor[5] * z, a3 = kTaylor[6] + kTaylor[7] * z,
-                a4 = kTaylor[8] + kTaylor[9] * z;
-        const V p = (a0 + a1 * z2) + (a2 + a3 * z2) * z4 + a4 * z8;
-        V v = r + r * z * p;
+        V p = c[kTerms - 1];
+        for (int n = kTerms - 2; n >= 0; --n)
+            p = Ops::MulAdd(p, z, c[n]);
+        V v = Ops::MulAdd(r * z, p, r);
         v = reinterpret_cast<V>(reinterpret_cast<VI>(v) ^ odd);
         v = x * x <= largestSquared ? v : nan; // false for NaN and infinities too
         std::memcpy(&sines[i], &v, sizeof v);

@@ -71,8 +71,9 @@ inline bool IsNoise(std::int32_t wave) {
     return wave == kWhiteWave || wave == static_cast<std::int32_t>(kPinkWave);
 }
 
+// 2u − 1 of a draw u.
 inline double WhiteNoise(UniformRandom& random) {
-    return 2.0 * random.Next() - 1.0;
+    return random.NextDoubled() - 1.0;
 }
 
 // The live records; a count from a damaged preset never reaches past the bank.

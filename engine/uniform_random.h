@@ -14,6 +14,10 @@ public:
 
     double Next() { return static_cast<double>(Top53()) * 0x1.0p-53; }
 
+    // 2 × Next(), the same draw doubled: scaling by a power of two is exact,
+    // so one multiplication gives the value of both.
+    double NextDoubled() { return static_cast<double>(Top53()) * 0x1.0p-52; }
+
     // static_cast<float>(Next()), the same draw, without going through a
     // double: the 53-bit integer rounds to float as the double it makes
     // would, and scaling by a power of two keeps that rounding.

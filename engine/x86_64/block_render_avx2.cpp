@@ -6,7 +6,6 @@
 #include "engine/sine_estimate.h"
 
 #include <algorithm>
-#include <cfloat>
 #include <immintrin.h>
 
 namespace orvane {
@@ -31,8 +30,7 @@ template <int V, Steps Kind, class Noise>
     constexpr bool Steady = Kind == Steps::Steady;
     Noise drawer = noise; // a local copy: its random source stays in registers
     const __m256d twoPi = _mm256_set1_pd(kTwoPi), rates = _mm256_set1_pd(rate),
-                  largest = _mm256_set1_pd(FLT_MAX),
-                  magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+                  zero = _mm256_setzero_pd();
     __m256d phase[V], omega[V], mul[V], add[V], follows[V];
     for (int v = 0; v < V; ++v) {
         phase[v] = _mm256_load_pd(&w.phase[4 * v]);
@@ -48,7 +46,10 @@ template <int V, Steps Kind, class Noise>
     double omega0 = w.omega[0];
     const double mul0 = w.mul[0], add0 = w.add[0];
     const bool keepPhases = w.phasesUsed;
-    __m256d bad = _mm256_setzero_pd();
+    // What makes the block go the plain way, gathered over it: the highest
+    // phase after its wrap (above 2π is wrong), and the sum of every value
+    // times 0, which is NaN from the first value that is not finite on.
+    __m256d highest = zero, poisoned = zero;
     for (int j = 0; j < frames; ++j) {
         // Record 0's new Omega, which the records that follow it read.
         __m256d next0 = _mm256_setzero_pd();
@@ -70,10 +71,8 @@ template <int V, Steps Kind, class Noise>
                 single = _mm256_cvtpd_ps(_mm256_sub_pd(p, _mm256_and_pd(above, twoPi)));
                 p = _mm256_cvtps_pd(single);
             }
-            // Not finite (NaN included), or still above 2π.
-            bad = _mm256_or_pd(
-                bad, _mm256_or_pd(_mm256_cmp_pd(_mm256_and_pd(p, magnitude), largest, _CMP_NLE_UQ),
-                                  _mm256_cmp_pd(p, twoPi, _CMP_GT_OQ)));
+            highest = _mm256_max_pd(highest, p);
+            poisoned = _mm256_add_pd(poisoned, _mm256_mul_pd(p, zero));
             phase[v] = p;
             if constexpr (!Steady) {
                 const __m256d source = _mm256_blendv_pd(omega[v], next0, follows[v]);
@@ -81,8 +80,7 @@ template <int V, Steps Kind, class Noise>
                     Kind == Steps::Linear ? source : _mm256_mul_pd(source, mul[v]);
                 const __m256d next =
                     _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(scaled, add[v])));
-                bad = _mm256_or_pd(
-                    bad, _mm256_cmp_pd(_mm256_and_pd(next, magnitude), largest, _CMP_NLE_UQ));
+                poisoned = _mm256_add_pd(poisoned, _mm256_mul_pd(next, zero));
                 omega[v] = next;
             }
             if (keepPhases) {
@@ -99,6 +97,8 @@ template <int V, Steps Kind, class Noise>
         _mm256_store_pd(&w.phase[4 * v], phase[v]);
         _mm256_store_pd(&w.omega[4 * v], omega[v]);
     }
+    const __m256d bad = _mm256_or_pd(_mm256_cmp_pd(highest, twoPi, _CMP_GT_OQ),
+                                     _mm256_cmp_pd(poisoned, poisoned, _CMP_UNORD_Q));
     return _mm256_movemask_pd(bad) == 0;
 }
 
@@ -130,11 +130,18 @@ bool StepBlockAvx2(BlockWork& w, int live, double rate, int frames, Noise& noise
 
 } // namespace
 
-bool StepBlockWithAvx2(BlockWork& w, int live, double rate, int frames, NoiseFrames<false>& noise) {
+bool StepBlockWithAvx2(BlockWork& w, int live, double rate, int frames,
+                       NoiseFrames<Draws::Any>& noise) {
     return StepBlockAvx2(w, live, rate, frames, noise);
 }
 
-bool StepBlockWithAvx2(BlockWork& w, int live, double rate, int frames, NoiseFrames<true>& noise) {
+bool StepBlockWithAvx2(BlockWork& w, int live, double rate, int frames,
+                       NoiseFrames<Draws::PinkPair>& noise) {
+    return StepBlockAvx2(w, live, rate, frames, noise);
+}
+
+bool StepBlockWithAvx2(BlockWork& w, int live, double rate, int frames,
+                       NoiseFrames<Draws::WhitePair>& noise) {
     return StepBlockAvx2(w, live, rate, frames, noise);
 }
 
@@ -160,6 +167,20 @@ namespace {
     sum = _mm256_cvtps_pd(a);
 }
 
+// Adds estimates to four channel sums, each rounded to float, from the sum
+// formed with the estimate and a margin either side that covers the one
+// formed with the library sine (BlockWork::leftSumMargin); a lane whose two
+// ends round apart is marked undecided. The sum goes on from the lower end,
+// which is the exact value wherever decided.
+[[gnu::target("avx2")]] inline void AddWithMarginAvx2(__m256d& sum, __m128& undecided,
+                                                      __m256d value, __m256d amp, __m256d margin) {
+    const __m256d mid = _mm256_add_pd(sum, _mm256_mul_pd(value, amp));
+    const __m128 a = _mm256_cvtpd_ps(_mm256_sub_pd(mid, margin));
+    const __m128 b = _mm256_cvtpd_ps(_mm256_add_pd(mid, margin));
+    undecided = _mm_or_ps(undecided, _mm_cmp_ps(a, b, _CMP_NEQ_UQ));
+    sum = _mm256_cvtps_pd(a);
+}
+
 // Adds an exact value to four channel sums, each rounded to float.
 [[gnu::target("avx2")]] inline __m256d AddExactAvx2(__m256d sum, __m256d value, __m256d amp) {
     return _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_add_pd(sum, _mm256_mul_pd(value, amp))));
@@ -172,98 +193,158 @@ namespace {
 // conversion.
 // Where both channels carry the same sums (`same`), the right channel's
 // samples are the left's, converted once.
-[[gnu::target("avx2")]] bool StoreGroupAvx2(const __m256d (&left)[kGroupVectors],
-                                            const __m256d (&right)[kGroupVectors],
-                                            const __m128 (&undecided)[kGroupVectors],
-                                            std::int32_t count, bool same, std::int16_t* out) {
+[[gnu::target("avx2"), gnu::always_inline]] inline bool
+StoreGroupAvx2(const __m256d (&left)[kGroupVectors], const __m256d (&right)[kGroupVectors],
+               const __m128 (&undecided)[kGroupVectors], std::int32_t count, bool same,
+               std::int16_t* out) {
+    __m128 anyUndecided = undecided[0];
+    for (int p = 1; p < kGroupVectors; ++p)
+        anyUndecided = _mm_or_ps(anyUndecided, undecided[p]);
+    if (_mm_movemask_ps(anyUndecided) != 0)
+        return false;
     const __m256d full = _mm256_set1_pd(32767.0), divisor = _mm256_set1_pd(count),
                   limit = _mm256_set1_pd(0x1p31),
                   magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
-    __m128i samples[kGroupVectors];
-    for (int p = 0; p < kGroupVectors; ++p) {
-        if (_mm_movemask_ps(undecided[p]) != 0)
-            return false;
-        __m128i channel[2];
-        const __m256d sums[2] = {left[p], right[p]};
-        for (int c = 0; c < (same ? 1 : 2); ++c) {
-            const __m256d scaled =
-                _mm256_round_pd(_mm256_div_pd(_mm256_mul_pd(sums[c], full), divisor),
-                                _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    __m256d scaled[2][kGroupVectors];
+    __m256d outside = _mm256_setzero_pd();
+    for (int c = 0; c < (same ? 1 : 2); ++c) {
+        for (int p = 0; p < kGroupVectors; ++p) {
+            scaled[c][p] = _mm256_round_pd(
+                _mm256_div_pd(_mm256_mul_pd(c == 0 ? left[p] : right[p], full), divisor),
+                _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
             // Not below the limit: too large, infinite or NaN.
-            if (_mm256_movemask_pd(
-                    _mm256_cmp_pd(_mm256_and_pd(scaled, magnitude), limit, _CMP_NLT_UQ)) != 0)
-                return false;
-            channel[c] = _mm256_cvtpd_epi32(scaled);
+            outside = _mm256_or_pd(
+                outside, _mm256_cmp_pd(_mm256_and_pd(scaled[c][p], magnitude), limit, _CMP_NLT_UQ));
         }
-        if (same)
-            channel[1] = channel[0];
-        // left, right, left, right of four frames, each held to 16 bits.
-        samples[p] = _mm_packs_epi32(_mm_unpacklo_epi32(channel[0], channel[1]),
-                                     _mm_unpackhi_epi32(channel[0], channel[1]));
     }
-    for (int p = 0; p < kGroupVectors; ++p)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * p), samples[p]);
+    if (_mm256_movemask_pd(outside) != 0)
+        return false;
+    for (int p = 0; p < kGroupVectors; ++p) {
+        const __m128i leftSamples = _mm256_cvtpd_epi32(scaled[0][p]);
+        const __m128i rightSamples = same ? leftSamples : _mm256_cvtpd_epi32(scaled[1][p]);
+        // left, right, left, right of four frames, each held to 16 bits.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * p),
+                         _mm_packs_epi32(_mm_unpacklo_epi32(leftSamples, rightSamples),
+                                         _mm_unpackhi_epi32(leftSamples, rightSamples)));
+    }
     return true;
+}
+
+} // namespace
+
+namespace {
+
+// The left sums of one group where both channels carry the same sums
+// (BlockWork::sameChannels), record after record: the common case, its four
+// vectors of sums held in named locals that stay in registers (sums in an
+// array, or whose address is taken, go through memory at every record).
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+SumSameGroupAvx2(const BlockWork& w, int live, int g, __m256d (&sums)[kGroupVectors],
+                 __m128 (&undecided)[kGroupVectors]) {
+    static_assert(kGroupVectors == 4, "four named sums");
+    __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
+    __m128 u0 = _mm_setzero_ps(), u1 = u0, u2 = u0, u3 = u0;
+    for (int k = 0; k < live; ++k) {
+        if (!w.inLeft[k])
+            continue;
+        const __m256d amp = _mm256_set1_pd(w.leftAmp[k]);
+        const double* v = &w.values[k][g];
+        const __m256d v0 = _mm256_load_pd(v), v1 = _mm256_load_pd(v + 4),
+                      v2 = _mm256_load_pd(v + 8), v3 = _mm256_load_pd(v + 12);
+        if (!w.estimated[k]) {
+            s0 = AddExactAvx2(s0, v0, amp);
+            s1 = AddExactAvx2(s1, v1, amp);
+            s2 = AddExactAvx2(s2, v2, amp);
+            s3 = AddExactAvx2(s3, v3, amp);
+            continue;
+        }
+        const __m256d margin = _mm256_set1_pd(w.leftSumMargin[k]);
+        AddWithMarginAvx2(s0, u0, v0, amp, margin);
+        AddWithMarginAvx2(s1, u1, v1, amp, margin);
+        AddWithMarginAvx2(s2, u2, v2, amp, margin);
+        AddWithMarginAvx2(s3, u3, v3, amp, margin);
+    }
+    sums[0] = s0;
+    sums[1] = s1;
+    sums[2] = s2;
+    sums[3] = s3;
+    undecided[0] = u0;
+    undecided[1] = u1;
+    undecided[2] = u2;
+    undecided[3] = u3;
+}
+
+// The same where the channels differ: each record adds to the left, the
+// right or both.
+[[gnu::target("avx2"), gnu::always_inline]] inline void
+SumGroupAvx2(const BlockWork& w, int live, int g, __m256d (&left)[kGroupVectors],
+             __m256d (&right)[kGroupVectors], __m128 (&undecided)[kGroupVectors]) {
+    const __m256d bound = _mm256_set1_pd(kSineEstimateBoundOfAll);
+    for (int p = 0; p < kGroupVectors; ++p) {
+        left[p] = right[p] = _mm256_setzero_pd();
+        undecided[p] = _mm_setzero_ps();
+    }
+    for (int k = 0; k < live; ++k) {
+        const bool inLeft = w.inLeft[k], inRight = w.inRight[k];
+        if (!inLeft && !inRight)
+            continue;
+        const __m256d leftAmp = _mm256_set1_pd(w.leftAmp[k]),
+                      rightAmp = _mm256_set1_pd(w.rightAmp[k]);
+        const double* values = &w.values[k][g];
+        if (!w.estimated[k]) {
+            // Exact values: a square's or triangle's, or noise, whose right
+            // values are drawn apart.
+            const double* rightValues = &w.RightValues(k)[g];
+            for (int p = 0; p < kGroupVectors; ++p) {
+                if (inLeft)
+                    left[p] = AddExactAvx2(left[p], _mm256_load_pd(values + 4 * p), leftAmp);
+                if (inRight)
+                    right[p] =
+                        AddExactAvx2(right[p], _mm256_load_pd(rightValues + 4 * p), rightAmp);
+            }
+            continue;
+        }
+        for (int p = 0; p < kGroupVectors; ++p) {
+            const __m256d value = _mm256_load_pd(values + 4 * p);
+            const __m256d low = _mm256_sub_pd(value, bound), high = _mm256_add_pd(value, bound);
+            if (inLeft)
+                AddBoundedAvx2(left[p], undecided[p], low, high, leftAmp);
+            if (inRight)
+                AddBoundedAvx2(right[p], undecided[p], low, high, rightAmp);
+        }
+    }
 }
 
 } // namespace
 
 [[gnu::target("avx2")]] bool SumBlockWithAvx2(BlockWork& w, int live, std::int32_t count,
                                               int frames, std::int16_t* out) {
-    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL)),
-                  relative = _mm256_set1_pd(0x1p-40), tiny = _mm256_set1_pd(0x1p-1000);
     for (int g = 0; g < frames; g += kGroupFrames) {
         __m256d left[kGroupVectors], right[kGroupVectors];
         __m128 undecided[kGroupVectors];
-        for (int p = 0; p < kGroupVectors; ++p) {
-            left[p] = right[p] = _mm256_setzero_pd();
-            undecided[p] = _mm_setzero_ps();
-        }
-        for (int k = 0; k < live; ++k) {
-            const bool inLeft = w.inLeft[k], inRight = w.inRight[k] && !w.sameChannels;
-            if (!inLeft && !inRight)
-                continue;
-            const __m256d scale = _mm256_set1_pd(w.boundScale[k]),
-                          leftAmp = _mm256_set1_pd(w.leftAmp[k]),
-                          rightAmp = _mm256_set1_pd(w.rightAmp[k]);
-            const double* values = &w.values[k][g];
-            if (w.noise[k]) {
-                for (int p = 0; p < kGroupVectors; ++p) {
-                    if (inLeft)
-                        left[p] = AddExactAvx2(left[p], _mm256_load_pd(values + 4 * p), leftAmp);
-                    if (inRight)
-                        right[p] = AddExactAvx2(
-                            right[p], _mm256_load_pd(&w.rightNoise[k][g + 4 * p]), rightAmp);
-                }
-                continue;
-            }
-            for (int p = 0; p < kGroupVectors; ++p) {
-                const __m256d value = _mm256_load_pd(values + 4 * p);
-                const __m256d bound = _mm256_mul_pd(
-                    _mm256_add_pd(_mm256_mul_pd(_mm256_and_pd(value, magnitude), relative), tiny),
-                    scale);
-                const __m256d low = _mm256_sub_pd(value, bound), high = _mm256_add_pd(value, bound);
-                if (inLeft)
-                    AddBoundedAvx2(left[p], undecided[p], low, high, leftAmp);
-                if (inRight)
-                    AddBoundedAvx2(right[p], undecided[p], low, high, rightAmp);
-            }
-        }
         if (w.sameChannels) {
+            SumSameGroupAvx2(w, live, g, left, undecided);
             for (int p = 0; p < kGroupVectors; ++p)
                 right[p] = left[p];
+        } else {
+            SumGroupAvx2(w, live, g, left, right, undecided);
         }
         const int used = std::min(kGroupFrames, frames - g);
         if (used == kGroupFrames &&
             StoreGroupAvx2(left, right, undecided, count, w.sameChannels, out + 2 * g))
             continue;
+        // Frame by frame: the sums and marks go through memory here only,
+        // so that the vectors above can stay in registers.
+        alignas(32) double leftSums[kGroupFrames], rightSums[kGroupFrames];
+        int undecidedFrames = 0;
+        for (int p = 0; p < kGroupVectors; ++p) {
+            _mm256_store_pd(leftSums + 4 * p, left[p]);
+            _mm256_store_pd(rightSums + 4 * p, right[p]);
+            undecidedFrames |= _mm_movemask_ps(undecided[p]) << (4 * p);
+        }
         for (int i = 0; i < used; ++i) {
-            const int p = i / 4, lane = i % 4;
-            alignas(32) double l4[4], r4[4];
-            _mm256_store_pd(l4, left[p]);
-            _mm256_store_pd(r4, right[p]);
-            float l = static_cast<float>(l4[lane]), r = static_cast<float>(r4[lane]);
-            if ((_mm_movemask_ps(undecided[p]) >> lane) & 1)
+            float l = static_cast<float>(leftSums[i]), r = static_cast<float>(rightSums[i]);
+            if ((undecidedFrames >> i) & 1)
                 ExactSums(w, live, g + i, l, r);
             if (!TrySampleFromSum(l, count, out[2 * (g + i)]) ||
                 !TrySampleFromSum(r, count, out[2 * (g + i) + 1]))

@@ -157,12 +157,12 @@ TEST(MixFrames, MatchesThePlainEvaluationWithNoise) {
     EXPECT_GT(frames, 120 * 2000); // most banks ran their frames
 }
 
-TEST(MixFrames, MatchesThePlainEvaluationForSmallSteadyBanks) {
-    // One or two fixed tones (phases found in runs of one float step) and a
-    // single pink record on both channels (its two evaluations a frame without
-    // the general loop): frequencies from 0 to beyond the rate and below 0,
-    // any start phase, over runs that cross many powers of two and wraps.
-    BankMaker maker(4242);
+// Banks of one or two records of their own frequencies, and every third a
+// single pink record on both channels (its two evaluations a frame without
+// the general loop), from `frequencies(maker, o)`, over runs that cross many
+// powers of two and wraps: the frames they ran.
+template <class Frequencies>
+long long CompareSmallBanks(BankMaker& maker, Frequencies frequencies) {
     long long frames = 0;
     for (int bank = 0; bank < 120; ++bank) {
         EngineState s = maker.Make(9000 + bank, false);
@@ -172,8 +172,7 @@ TEST(MixFrames, MatchesThePlainEvaluationForSmallSteadyBanks) {
             o.ModeIndependent = true;
             o.ModeAdd = o.ModeMultiply = false;
             o.LogSweep = false;
-            o.FreqFinal = o.FreqInit = static_cast<float>(
-                maker.Chance(0.2) ? maker.Pick({0, 1, 50, 1000, 22050}) : maker.Real(-100, 30000));
+            frequencies(maker, o);
         }
         if (bank % 3 == 2) {
             s.OscBank[0].WaveIndex = 4;
@@ -185,9 +184,35 @@ TEST(MixFrames, MatchesThePlainEvaluationForSmallSteadyBanks) {
             continue;
         }
         frames += CompareRuns(s, RandomRuns(maker, 4000), "bank " + std::to_string(bank));
-        if (HasFailure())
-            return;
+        if (::testing::Test::HasFailure())
+            break;
     }
+    return frames;
+}
+
+float SomeFrequency(BankMaker& maker) {
+    return static_cast<float>(maker.Chance(0.2) ? maker.Pick({0, 1, 50, 1000, 22050})
+                                                : maker.Real(-100, 30000));
+}
+
+TEST(MixFrames, MatchesThePlainEvaluationForSmallSteadyBanks) {
+    // Fixed tones (phases found in runs of one float step): frequencies from
+    // 0 to beyond the rate and below 0, any start phase.
+    BankMaker maker(4242);
+    const long long frames = CompareSmallBanks(
+        maker, [](BankMaker& m, TOscillator& o) { o.FreqFinal = o.FreqInit = SomeFrequency(m); });
+    EXPECT_GT(frames, 100 * 3000);
+}
+
+TEST(MixFrames, MatchesThePlainEvaluationForSmallSweepingBanks) {
+    // Linear sweeps (upwards: phases and Omega found in runs), mostly
+    // upwards, some down or held.
+    BankMaker maker(4343);
+    const long long frames = CompareSmallBanks(maker, [](BankMaker& m, TOscillator& o) {
+        o.FreqInit = SomeFrequency(m);
+        o.FreqFinal =
+            m.Chance(0.7) ? o.FreqInit + static_cast<float>(m.Real(0, 20000)) : SomeFrequency(m);
+    });
     EXPECT_GT(frames, 100 * 3000);
 }
 

@@ -48,6 +48,8 @@ void ExpectWithinBound(void (*estimate)(const PhaseBatch&, SineBatch&)) {
             const double error = std::fabs(sines[i] - exact);
             // A sixty-fourth of the bound: a wide margin for the library's own error.
             ASSERT_LE(error, SineEstimateBound(sines[i]) / 64) << batch[i];
+            // The vector sums use one bound for all.
+            ASSERT_LE(SineEstimateBound(sines[i]), kSineEstimateBoundOfAll) << batch[i];
             if (exact != 0)
                 worst = std::max(worst, error / std::fabs(exact));
         }

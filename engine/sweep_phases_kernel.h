@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+// The body of LinearSweepPhases, its phase runs N frames at a time: the
+// portable kernel (sweep_phases.cpp) and the AVX2 one
+// (x86_64/sweep_phases_avx2.cpp) are both built from it, with the same
+// operations in the same order. Every value of a run is exact (a multiple of
+// a float unit, found without rounding), so the lanes give the values of the
+// one-by-one steps.
+
+#include "engine/float_runs.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+namespace orvane::sweep_phases_detail {
+
+inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+template <int N> struct Lanes {
+    typedef double Real __attribute__((vector_size(8 * N)));
+    typedef float Single __attribute__((vector_size(4 * N)));
+};
+
+// The portable operations the body leaves to each kernel: how many lanes of
+// a comparison's mask, from the first on, are set (lane by lane here), and
+// every lane rounded to float and back. The AVX2 kernel has an instruction
+// or two for each.
+struct LaneByLane {
+    template <class M> static int LeadingSet(M mask) {
+        int n = 0;
+        while (n < static_cast<int>(sizeof mask / sizeof mask[0]) && mask[n] != 0)
+            ++n;
+        return n;
+    }
+    template <class V> static V RoundToFloat(V x) {
+        typedef float Single __attribute__((vector_size(sizeof x / 2)));
+        return __builtin_convertvector(__builtin_convertvector(x, Single), V);
+    }
+};
+
+// Frames from out[0] on, at most `most`, whose phases stay on the grid of
+// `phase`, each Omega of them one step of `omegaStep` on from the one before:
+// writes their phases and leaves phase and omega at the last one's. N frames
+// at a time, the last fewer than N one by one.
+template <int N, class Ops>
+[[gnu::always_inline]] inline int PhaseRun(double& phase, double& omega, double omegaStep,
+                                           double rate, float* out, int most) {
+    using V = typename Lanes<N>::Real;
+    using S = typename Lanes<N>::Single;
+    FloatGrid grid{};
+    // A phase too close to its grid's limit for N more frames (just after a
+    // wrap, where the grids are fine) is stepped the plain way: a run would
+    // cost more than the frames it saves.
+    const double reciprocal = 1.0 / rate;
+    if (!GridOf(phase, kTwoPi, grid) || grid.limit - phase < N * (omega * reciprocal))
+        return 0;
+    const double start = phase;
+    // The vectors' increments are Omega × (1 / rate), not Omega / rate: a
+    // multiplication instead of a division, within 2^-52 of the quotient.
+    // Their sums with the phase lie within unit × 2^-27 of the exact ones, so
+    // they round to the same float wherever they lie farther than that from
+    // a point half way between two floats (ties included); a frame nearer
+    // than unit × 2^-26 leaves the vectors.
+    const double safe = 0.5 * grid.unit - grid.unit * 0x1p-26;
+    double reached = start, frequency = omega;
+    int n = 0;
+    V lane{};
+    for (int i = 0; i < N; ++i)
+        lane[i] = i;
+    // Small multiples of a step on Omega's grid, and their sums with Omega
+    // below its grid's limit: exact.
+    const V omegaSteps = lane * omegaStep;
+    const V zero{};
+    // Every increment of the run is positive where the first is (Omega only
+    // grows), as StepOnGrid needs.
+    for (; n + N <= most && frequency * reciprocal > 0.0; n += N) {
+        const V increment = (frequency + omegaSteps) * reciprocal;
+        const V sum = start + increment; // rounded to double as the step rounds it
+        const V rounded = Ops::RoundToFloat(sum);
+        // Each frame's step, and the phases they reach: sums of multiples of
+        // the unit below the limit, exact in any order.
+        V reachedSteps = rounded - start;
+        if constexpr (N == 4) {
+            reachedSteps += __builtin_shufflevector(reachedSteps, zero, 4, 0, 1, 2);
+            reachedSteps += __builtin_shufflevector(reachedSteps, zero, 4, 5, 0, 1);
+        } else {
+            static_assert(N == 2);
+            reachedSteps += __builtin_shufflevector(reachedSteps, zero, 2, 0);
+        }
+        const V after = reached + reachedSteps;
+        // As StepOnGrid: a sum safely rounded (see above) and every phase
+        // at most at the limit (then the sum, within half a unit of it, is
+        // below the next power of two, on the same grid; a sum beyond it
+        // rounds to a phase beyond the limit).
+        const auto kept = (sum - rounded < safe) & (rounded - sum < safe) & (after <= grid.limit);
+        // The frames up to the first that leaves the run are kept; the
+        // lanes after it are written over by the frames that follow.
+        const int keep = Ops::LeadingSet(kept);
+        const S single = __builtin_convertvector(after, S);
+        std::memcpy(out + n, &single, sizeof single);
+        if (keep < N) {
+            if (keep > 0) {
+                reached = after[keep - 1];
+                frequency += keep * omegaStep;
+                n += keep;
+            }
+            phase = reached;
+            omega = frequency;
+            return n;
+        }
+        reached = after[N - 1];
+        frequency += N * omegaStep;
+    }
+    // The last frames, fewer than N, one by one.
+    for (; n < most; ++n) {
+        // The step from the run's first phase is the step from every phase
+        // of the run: all lie on the same grid.
+        double step = 0.0;
+        const double increment = frequency / rate;
+        if (!(increment > 0.0) || !StepOnGrid(start, increment, grid, step))
+            break;
+        const double after = reached + step; // exact: a multiple of the unit below the limit
+        if (!(after <= grid.limit))
+            break;
+        reached = after;
+        out[n] = static_cast<float>(reached);
+        frequency += omegaStep; // exact: Omega's run vouches for it
+    }
+    phase = reached;
+    omega = frequency;
+    return n;
+}
+
+// LinearSweepPhases (sweep_phases.h).
+template <int N, class Ops>
+[[gnu::always_inline]] inline bool SweepPhases(double& phase, double& omega, double add,
+                                               double rate, float* out, int frames) {
+    double p = phase, o = omega;
+    // Omega's run: further frames over which Omega keeps growing by omegaStep
+    // (see SameStepRun), found again only when it is used up.
+    double omegaStep = 0.0;
+    int omegaLeft = 0;
+    for (int j = 0; j < frames;) {
+        // One frame stepped as the left pass steps it.
+        double q = static_cast<float>(p + o / rate);
+        if (q > kTwoPi)
+            q = static_cast<float>(q - kTwoPi);
+        const double next = static_cast<float>(o + add);
+        if (!(std::fabs(q) <= FLT_MAX) || q > kTwoPi || !(std::fabs(next) <= FLT_MAX)) {
+            phase = p;
+            omega = o;
+            return false;
+        }
+        out[j++] = static_cast<float>(q);
+        p = q;
+        o = next;
+        if (omegaLeft > 0)
+            --omegaLeft; // next is one step of the run on
+        else
+            omegaLeft = SameStepRun(o, add, FLT_MAX, frames - j, omegaStep);
+        // Then the frames over which the phase keeps its step: Omega's run
+        // bounds them.
+        if (omegaLeft > 0) {
+            const int run =
+                PhaseRun<N, Ops>(p, o, omegaStep, rate, out + j, std::min(omegaLeft, frames - j));
+            j += run;
+            omegaLeft -= run;
+        }
+    }
+    phase = p;
+    omega = o;
+    return true;
+}
+
+} // namespace orvane::sweep_phases_detail

@@ -1,0 +1,91 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The block path's vector sums (the AVX2 sumBlock kernel) from sine
+// estimates anywhere within their error bound: every sample must be the one
+// the library sines give, whichever way an estimate errs. Sums near a float's
+// rounding point, where an estimate's error shows, are made on purpose: a
+// loud record and the same record negated leave only the rounding of the
+// first.
+
+#include "engine/avx2_kernels.h"
+#include "engine/block_work.h"
+#include "engine/sine_batch.h"
+#include "engine/synthesis_detail.h"
+
+#include <cmath>
+#include <cstdint>
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+using namespace block_render;
+using synthesis_detail::AddContribution;
+using synthesis_detail::TrySampleFromSum;
+
+// The samples of `frames` frames from the library sines, record after record
+// as the plain evaluation adds them (both channels alike).
+std::vector<std::int16_t> LibrarySamples(const BlockWork& w, int live, int frames) {
+    std::vector<std::int16_t> samples(2 * frames);
+    for (int j = 0; j < frames; ++j) {
+        float sum = 0.0f;
+        for (int k = 0; k < live; ++k)
+            sum = AddContribution(sum, std::sin(static_cast<double>(w.phases[k][j])),
+                                  static_cast<float>(w.leftAmp[k]));
+        EXPECT_TRUE(TrySampleFromSum(sum, live, samples[2 * j]));
+        samples[2 * j + 1] = samples[2 * j];
+    }
+    return samples;
+}
+
+TEST(BlockSums, EstimatesAnywhereWithinTheirBoundGiveTheLibrarySinesSamples) {
+    const Avx2Kernels* avx2 = Avx2KernelsInUse();
+    if (avx2 == nullptr)
+        GTEST_SKIP() << "no AVX2 kernels in this build or on this processor";
+    std::mt19937 random(2024);
+    std::uniform_real_distribution<float> phase(0.0f, 6.2831853f);
+    std::uniform_real_distribution<double> within(-0.999, 0.999);
+    const int frames = kBlockFrames, live = 4;
+    // Records 0 and 1 cancelling at several loudnesses: the louder, the more
+    // of an estimate's error is left in the small sum after them, up to where
+    // it shows in the samples; and ordinary amplitudes.
+    const float amps[][live] = {{0x1p25f, -0x1p25f, 0.5f, 0.25f},
+                                {0x1p22f, -0x1p22f, 1.0f, 0.75f},
+                                {0x1p10f, -0x1p10f, 1.0f, 1.0f},
+                                {1.0f, 1.0f, 1.0f, 1.0f}};
+    // How each estimate errs: at either end of its bound, or anywhere in it.
+    const char* errs[] = {"low end", "high end", "anywhere"};
+    for (const auto& amp : amps) {
+        for (int blockOfErr = 0; blockOfErr < 3 * 8; ++blockOfErr) {
+            const int err = blockOfErr % 3;
+            auto w = std::make_unique<BlockWork>();
+            for (int k = 0; k < live; ++k) {
+                w->inLeft[k] = w->inRight[k] = w->estimated[k] = true;
+                w->noise[k] = w->pink[k] = false;
+                w->leftAmp[k] = w->rightAmp[k] = amp[k];
+            }
+            w->sameChannels = true;
+            LeftSumMargins(live, *w);
+            for (int j = 0; j < frames; ++j) {
+                const float p = phase(random);
+                for (int k = 0; k < live; ++k) {
+                    // Records 0 and 1 at the same phase, so that they cancel.
+                    w->phases[k][j] = k == 1 ? w->phases[0][j] : (k == 0 ? p : phase(random));
+                    const double sine = std::sin(static_cast<double>(w->phases[k][j]));
+                    const double side = err == 0 ? -0.999 : err == 1 ? 0.999 : within(random);
+                    w->values[k][j] = sine + side * SineEstimateBound(sine);
+                }
+            }
+            std::vector<std::int16_t> got(2 * frames, 0x5555);
+            ASSERT_TRUE(avx2->sumBlock(*w, live, live, frames, got.data()));
+            ASSERT_EQ(got, LibrarySamples(*w, live, frames))
+                << "amplitudes " << amp[0] << ", estimates at the " << errs[err];
+        }
+    }
+}
+
+} // namespace
+} // namespace orvane

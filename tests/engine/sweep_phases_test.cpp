@@ -1,0 +1,119 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// LinearSweepPhases against the left pass's steps taken one frame after the
+// other: every phase bit for bit, the phase and Omega left behind, and a
+// refusal exactly where a step meets a value that is not finite or a phase
+// that stays above 2π.
+
+#include "engine/sweep_phases.h"
+
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace orvane {
+namespace {
+
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+struct Swept {
+    std::vector<float> phases;
+    double phase;
+    double omega;
+    bool ok;
+};
+
+// The steps as the synthesis takes them, one frame at a time.
+Swept SweepOneByOne(double phase, double omega, double add, double rate, int frames) {
+    Swept r{{}, phase, omega, true};
+    for (int j = 0; j < frames; ++j) {
+        double p = static_cast<float>(r.phase + r.omega / rate);
+        if (p > kTwoPi)
+            p = static_cast<float>(p - kTwoPi);
+        const double next = static_cast<float>(r.omega * 1.0 + add);
+        if (!std::isfinite(p) || p > kTwoPi || !std::isfinite(next)) {
+            r.ok = false;
+            return r;
+        }
+        r.phases.push_back(static_cast<float>(p));
+        r.phase = p;
+        r.omega = next;
+    }
+    return r;
+}
+
+// Both kernels, the portable one and the one in use (AVX2 where the
+// processor has it), against the one-by-one steps.
+void ExpectSame(double phase, double omega, double add, double rate, int frames,
+                const std::string& name) {
+    const Swept want = SweepOneByOne(phase, omega, add, rate, frames);
+    for (const auto kernel : {LinearSweepPhasesGeneric, LinearSweepPhases}) {
+        std::vector<float> got(frames, -1.0f);
+        double leftPhase = phase, leftOmega = omega;
+        const bool ok = kernel(leftPhase, leftOmega, add, rate, got.data(), frames);
+        ASSERT_EQ(ok, want.ok) << name;
+        if (!ok)
+            continue;
+        ASSERT_EQ(0, std::memcmp(got.data(), want.phases.data(), frames * sizeof(float))) << name;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(leftPhase), std::bit_cast<std::uint64_t>(want.phase))
+            << name;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(leftOmega), std::bit_cast<std::uint64_t>(want.omega))
+            << name;
+    }
+}
+
+// Sweeps as the run preparation makes them (Omega and its per-frame change
+// floats), up, down and held, from several start phases, over many thousand
+// frames: every wrap, and every crossing of a power of two by the phase and
+// by Omega on the way.
+TEST(LinearSweepPhases, SweepsAtEveryRate) {
+    struct Sweep {
+        double from, to, seconds;
+    };
+    const Sweep sweeps[] = {{100, 1000, 60},   {100, 1000, 0.5},   {20, 20000, 10},
+                            {1000, 100, 1},    {440, 440, 1},      {0, 5, 2},
+                            {1e-3, 2e-3, 100}, {5000, 22050, 0.2}, {1, 30000, 0.05}};
+    const double rates[] = {8000, 44100, 96000};
+    const double starts[] = {0.0, 1e-30, 3.0, static_cast<float>(kTwoPi)};
+    for (const Sweep& s : sweeps) {
+        for (const double rate : rates) {
+            const double omega = static_cast<float>(kTwoPi * s.from);
+            const double add = static_cast<float>(kTwoPi * (s.to - s.from) / (s.seconds * rate));
+            for (const double start : starts) {
+                ExpectSame(start, omega, add, rate, 20000,
+                           std::to_string(s.from) + " to " + std::to_string(s.to) + " Hz at " +
+                               std::to_string(rate) + " from " + std::to_string(start));
+            }
+        }
+    }
+}
+
+// Changes of Omega and increments that end half way between two floats: the
+// rounding then goes to the even neighbour, and a run must not take the step
+// of one phase for all.
+TEST(LinearSweepPhases, TiesGoToTheEvenNeighbour) {
+    // Omega on the grid of [512, 1024) (unit 2^-14), its change half a unit
+    // there; the phase on [2, 4) (unit 2^-22) with a rate that makes the
+    // increment half a unit of it.
+    const double omega = 600.0, halfOmegaUnit = 0x1p-15;
+    ExpectSame(3.0, omega, halfOmegaUnit, 1.0, 3000, "Omega's tie");
+    ExpectSame(3.0, 3 * 0x1p-23 * 1000.0, 0x1p-20, 1000.0, 3000, "the phase's tie");
+    ExpectSame(2.0 + 0x1p-22, 0x1p-23 * 44100.0, 0x1p-40, 44100.0, 3000, "both");
+}
+
+// Values that stop being finite: Omega that overflows, a phase that meets an
+// infinity; and Omega that grows past the phase's wrap.
+TEST(LinearSweepPhases, RefusesWhereAValueIsNotFinite) {
+    ExpectSame(1.0, FLT_MAX * 0.999, FLT_MAX * 0.01, 44100, 100, "Omega overflows");
+    ExpectSame(1.0, 1e30, 1e29, 1e-9, 100, "the phase overflows");
+    ExpectSame(1.0, 1000.0, 1e6, 44100, 2000, "the step passes 2π");
+    ExpectSame(1.0, 1000.0, std::nan(""), 44100, 100, "a NaN change");
+}
+
+} // namespace
+} // namespace orvane
