@@ -4,6 +4,7 @@
 // the step meets a phase that is not finite or stays above 2π.
 
 #include "engine/steady_phases.h"
+#include "one_by_one_steps.h"
 
 #include <algorithm>
 #include <bit>
@@ -12,14 +13,13 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <limits>
-#include <numbers>
 #include <string>
 #include <vector>
 
 namespace orvane {
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
+using test::kTwoPi;
 
 struct Stepped {
     std::vector<float> phases;
@@ -31,20 +31,16 @@ struct Stepped {
 Stepped StepOneByOne(double phase, double increment, int frames) {
     Stepped r{{}, phase, true};
     for (int j = 0; j < frames; ++j) {
-        double p = static_cast<float>(r.phase + increment);
-        if (p > kTwoPi)
-            p = static_cast<float>(p - kTwoPi);
-        if (!std::isfinite(p) || p > kTwoPi) {
+        if (!test::StepPhase(r.phase, increment)) {
             r.ok = false;
             return r;
         }
-        r.phases.push_back(static_cast<float>(p));
-        r.phase = p;
+        r.phases.push_back(static_cast<float>(r.phase));
     }
     return r;
 }
 
-void ExpectSame(double phase, double increment, int frames, const std::string& name) {
+void ExpectSameSteps(double phase, double increment, int frames, const std::string& name) {
     const Stepped want = StepOneByOne(phase, increment, frames);
     std::vector<float> got(frames, -1.0f);
     double left = phase;
@@ -68,9 +64,9 @@ TEST(SteadyPhases, FixedTonesAtEveryRate) {
         for (const double rate : rates) {
             const double omega = static_cast<float>(kTwoPi * static_cast<float>(f));
             for (const double start : starts) {
-                ExpectSame(start, omega / rate, 5000,
-                           std::to_string(f) + " Hz at " + std::to_string(rate) + " from " +
-                               std::to_string(start));
+                ExpectSameSteps(start, omega / rate, 5000,
+                                std::to_string(f) + " Hz at " + std::to_string(rate) + " from " +
+                                    std::to_string(start));
             }
         }
     }
@@ -90,9 +86,9 @@ TEST(SteadyPhases, StepsWhoseRoundingIsATie) {
             // anywhere).
             for (const double start : {power, power + unit, power + 3 * unit, power - unit / 2,
                                        power - unit, power - 3 * unit / 2}) {
-                ExpectSame(start, units * unit, 3000,
-                           "2^" + std::to_string(exponent) + " + " + std::to_string(units) +
-                               " units from " + std::to_string(start));
+                ExpectSameSteps(start, units * unit, 3000,
+                                "2^" + std::to_string(exponent) + " + " + std::to_string(units) +
+                                    " units from " + std::to_string(start));
             }
         }
     }
@@ -115,7 +111,7 @@ TEST(SteadyPhases, RefusesWhereThePlainStepFaults) {
         {"phase above 2π at the start", 20.0, 0.01},
     };
     for (const Case& c : cases)
-        ExpectSame(c.phase, c.increment, 100, c.name);
+        ExpectSameSteps(c.phase, c.increment, 100, c.name);
 }
 
 // Runs end at the block's last frame and go on from there: blocks of every

@@ -5,6 +5,7 @@
 // that stays above 2π.
 
 #include "engine/sweep_phases.h"
+#include "one_by_one_steps.h"
 
 #include <bit>
 #include <cfloat>
@@ -12,14 +13,13 @@
 #include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
-#include <numbers>
 #include <string>
 #include <vector>
 
 namespace orvane {
 namespace {
 
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
+using test::kTwoPi;
 
 struct Swept {
     std::vector<float> phases;
@@ -32,11 +32,9 @@ struct Swept {
 Swept SweepOneByOne(double phase, double omega, double add, double rate, int frames) {
     Swept r{{}, phase, omega, true};
     for (int j = 0; j < frames; ++j) {
-        double p = static_cast<float>(r.phase + r.omega / rate);
-        if (p > kTwoPi)
-            p = static_cast<float>(p - kTwoPi);
+        double p = r.phase;
         const double next = static_cast<float>(r.omega * 1.0 + add);
-        if (!std::isfinite(p) || p > kTwoPi || !std::isfinite(next)) {
+        if (!test::StepPhase(p, r.omega / rate) || !std::isfinite(next)) {
             r.ok = false;
             return r;
         }
@@ -49,8 +47,8 @@ Swept SweepOneByOne(double phase, double omega, double add, double rate, int fra
 
 // Both kernels, the portable one and the one in use (AVX2 where the
 // processor has it), against the one-by-one steps.
-void ExpectSame(double phase, double omega, double add, double rate, int frames,
-                const std::string& name) {
+void ExpectSameSweep(double phase, double omega, double add, double rate, int frames,
+                     const std::string& name) {
     const Swept want = SweepOneByOne(phase, omega, add, rate, frames);
     for (const auto kernel : {LinearSweepPhasesGeneric, LinearSweepPhases}) {
         std::vector<float> got(frames, -1.0f);
@@ -85,9 +83,9 @@ TEST(LinearSweepPhases, SweepsAtEveryRate) {
             const double omega = static_cast<float>(kTwoPi * s.from);
             const double add = static_cast<float>(kTwoPi * (s.to - s.from) / (s.seconds * rate));
             for (const double start : starts) {
-                ExpectSame(start, omega, add, rate, 20000,
-                           std::to_string(s.from) + " to " + std::to_string(s.to) + " Hz at " +
-                               std::to_string(rate) + " from " + std::to_string(start));
+                ExpectSameSweep(start, omega, add, rate, 20000,
+                                std::to_string(s.from) + " to " + std::to_string(s.to) + " Hz at " +
+                                    std::to_string(rate) + " from " + std::to_string(start));
             }
         }
     }
@@ -101,18 +99,18 @@ TEST(LinearSweepPhases, TiesGoToTheEvenNeighbour) {
     // there; the phase on [2, 4) (unit 2^-22) with a rate that makes the
     // increment half a unit of it.
     const double omega = 600.0, halfOmegaUnit = 0x1p-15;
-    ExpectSame(3.0, omega, halfOmegaUnit, 1.0, 3000, "Omega's tie");
-    ExpectSame(3.0, 3 * 0x1p-23 * 1000.0, 0x1p-20, 1000.0, 3000, "the phase's tie");
-    ExpectSame(2.0 + 0x1p-22, 0x1p-23 * 44100.0, 0x1p-40, 44100.0, 3000, "both");
+    ExpectSameSweep(3.0, omega, halfOmegaUnit, 1.0, 3000, "Omega's tie");
+    ExpectSameSweep(3.0, 3 * 0x1p-23 * 1000.0, 0x1p-20, 1000.0, 3000, "the phase's tie");
+    ExpectSameSweep(2.0 + 0x1p-22, 0x1p-23 * 44100.0, 0x1p-40, 44100.0, 3000, "both");
 }
 
 // Values that stop being finite: Omega that overflows, a phase that meets an
 // infinity; and Omega that grows past the phase's wrap.
 TEST(LinearSweepPhases, RefusesWhereAValueIsNotFinite) {
-    ExpectSame(1.0, FLT_MAX * 0.999, FLT_MAX * 0.01, 44100, 100, "Omega overflows");
-    ExpectSame(1.0, 1e30, 1e29, 1e-9, 100, "the phase overflows");
-    ExpectSame(1.0, 1000.0, 1e6, 44100, 2000, "the step passes 2π");
-    ExpectSame(1.0, 1000.0, std::nan(""), 44100, 100, "a NaN change");
+    ExpectSameSweep(1.0, FLT_MAX * 0.999, FLT_MAX * 0.01, 44100, 100, "Omega overflows");
+    ExpectSameSweep(1.0, 1e30, 1e29, 1e-9, 100, "the phase overflows");
+    ExpectSameSweep(1.0, 1000.0, 1e6, 44100, 2000, "the step passes 2π");
+    ExpectSameSweep(1.0, 1000.0, std::nan(""), 44100, 100, "a NaN change");
 }
 
 } // namespace

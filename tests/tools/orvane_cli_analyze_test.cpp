@@ -34,6 +34,7 @@ void PutLe(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
 std::vector<std::uint8_t> WaveBytes(std::uint16_t tag, std::uint16_t channels, std::uint16_t bits,
                                     std::uint32_t rate, const std::vector<std::uint8_t>& data) {
     std::vector<std::uint8_t> out;
+    out.reserve(48 + data.size());
     const auto text = [&](const char* s) { out.insert(out.end(), s, s + 4); };
     text("RIFF");
     PutLe(out, static_cast<std::uint32_t>(4 + 24 + 12 + 8 + data.size()), 4);
