@@ -4,6 +4,7 @@
 #include "engine/arctangent_batch.h"
 #include "engine/avx2_kernels.h"
 #include "engine/block_work.h"
+#include "engine/phase_step.h"
 #include "engine/pink_batch.h"
 #include "engine/precise_synthesis.h"
 #include "engine/sine_batch.h"
@@ -87,12 +88,10 @@ bool StepBlockGeneric(BlockWork& w, int live, double rate, int frames) {
         const double omega0 = static_cast<float>(w.omega[0] * w.mul[0] + w.add[0]);
         for (int k = 0; k < live; ++k) {
             const double omega = w.omega[k];
-            double phase = static_cast<float>(w.phase[k] + omega / rate);
-            if (phase > kTwoPi)
-                phase = static_cast<float>(phase - kTwoPi);
+            double phase = 0.0;
             const double next =
                 static_cast<float>((w.follows[k] ? omega0 : omega) * w.mul[k] + w.add[k]);
-            if (!(std::fabs(phase) <= FLT_MAX) || !(std::fabs(next) <= FLT_MAX) || phase > kTwoPi)
+            if (!StepPhaseOnce(w.phase[k], omega / rate, phase) || !(std::fabs(next) <= FLT_MAX))
                 return false;
             w.phase[k] = phase;
             w.omega[k] = next;

@@ -2,28 +2,20 @@
 #include "engine/steady_phases.h"
 
 #include "engine/float_runs.h"
+#include "engine/phase_step.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <numbers>
 
 namespace orvane {
-
-namespace {
-
-constexpr double kTwoPi = 2.0 * std::numbers::pi;
-
-} // namespace
 
 bool SteadyPhases(double& phase, double increment, float* out, int frames) {
     double p = phase;
     for (int j = 0; j < frames;) {
         // One frame stepped as the left pass steps it.
-        double q = static_cast<float>(p + increment);
-        if (q > kTwoPi)
-            q = static_cast<float>(q - kTwoPi);
-        if (!(std::fabs(q) <= FLT_MAX) || q > kTwoPi)
+        double q = 0.0;
+        if (!StepPhaseOnce(p, increment, q))
             return false;
         out[j++] = static_cast<float>(q);
         p = q;

@@ -9,16 +9,14 @@
 // one-by-one steps.
 
 #include "engine/float_runs.h"
+#include "engine/phase_step.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 
 namespace orvane::sweep_phases_detail {
-
-inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 template <int N> struct Lanes {
     typedef double Real __attribute__((vector_size(8 * N)));
@@ -146,11 +144,9 @@ template <int N, class Ops>
     int omegaLeft = 0;
     for (int j = 0; j < frames;) {
         // One frame stepped as the left pass steps it.
-        double q = static_cast<float>(p + o / rate);
-        if (q > kTwoPi)
-            q = static_cast<float>(q - kTwoPi);
+        double q = 0.0;
         const double next = static_cast<float>(o + add);
-        if (!(std::fabs(q) <= FLT_MAX) || q > kTwoPi || !(std::fabs(next) <= FLT_MAX)) {
+        if (!StepPhaseOnce(p, o / rate, q) || !(std::fabs(next) <= FLT_MAX)) {
             phase = p;
             omega = o;
             return false;

@@ -6,6 +6,7 @@
 
 #include "engine/engine_error.h"
 #include "engine/oscillator_bank.h"
+#include "engine/phase_step.h"
 #include "engine/synthesis.h"
 
 #include <algorithm>
@@ -17,7 +18,7 @@
 
 namespace orvane::synthesis_detail {
 
-inline constexpr double kTwoPi = 2.0 * std::numbers::pi;
+using orvane::kTwoPi;
 inline constexpr double kTwoOverPi = 2.0 / std::numbers::pi;
 
 inline constexpr std::int32_t kSineWave = 0;
