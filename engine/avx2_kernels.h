@@ -10,6 +10,7 @@
 // multiply-adds may change its last bits but never what it decides.
 
 #include "engine/arctangent_batch.h"
+#include "engine/noise_pairs.h"
 #include "engine/sine_batch.h"
 
 #include <cstdint>
@@ -17,17 +18,13 @@
 namespace orvane {
 
 struct PinkRowSources;
+struct WhitePairDraws;
 namespace precise_block {
 struct BlockWork;
 }
 namespace block_render {
 struct BlockWork;
-// Which noise a bank draws: `Any` goes through every evaluation of a frame;
-// `PinkPair` and `WhitePair` are a bank whose one noise record is pink, or
-// white, and sounds on both channels (a noise file's bank): its two
-// evaluations a frame without the loop (see block_work.h).
-enum class Draws { Any, PinkPair, WhitePair };
-template <Draws Kind> struct NoiseFrames;
+struct NoiseFrames;
 struct NoNoise;
 } // namespace block_render
 
@@ -35,15 +32,16 @@ struct Avx2Kernels {
     void (*estimateSines)(const float* phases, double* sines, int count);
     void (*estimateArctangents)(const ArctangentBatch& xs, ArctangentBatch& out, int count);
     void (*sumPinkRows)(const PinkRowSources& rows, int count, double* const* targets);
+    void (*sumPinkPairChunk)(const PinkPairDraws::Chunk& c, int frames, double* left,
+                             double* right);
     void (*precisePhasesAndWaves)(precise_block::BlockWork& w, int live, int n);
     void (*preciseSums)(const precise_block::BlockWork& w, int live, int n, double* out);
     bool (*stepBlockWithNoise)(block_render::BlockWork& w, int live, double rate, int frames,
-                               block_render::NoiseFrames<block_render::Draws::Any>& noise);
+                               block_render::NoiseFrames& noise);
     bool (*stepBlockWithPinkPair)(block_render::BlockWork& w, int live, double rate, int frames,
-                                  block_render::NoiseFrames<block_render::Draws::PinkPair>& noise);
-    bool (*stepBlockWithWhitePair)(
-        block_render::BlockWork& w, int live, double rate, int frames,
-        block_render::NoiseFrames<block_render::Draws::WhitePair>& noise);
+                                  PinkPairDraws& noise);
+    bool (*stepBlockWithWhitePair)(block_render::BlockWork& w, int live, double rate, int frames,
+                                   WhitePairDraws& noise);
     bool (*stepBlock)(block_render::BlockWork& w, int live, double rate, int frames,
                       block_render::NoNoise& noise);
     bool (*sumBlock)(block_render::BlockWork& w, int live, std::int32_t count, int frames,
@@ -56,14 +54,16 @@ struct Avx2Kernels {
 void EstimateSinesWithAvx2(const float* phases, double* sines, int count);
 void EstimateArctangentsWithAvx2(const ArctangentBatch& xs, ArctangentBatch& out, int count);
 void SumPinkRowsWithAvx2(const PinkRowSources& rows, int count, double* const* targets);
+void SumPinkPairChunkWithAvx2(const PinkPairDraws::Chunk& c, int frames, double* left,
+                              double* right);
 void PrecisePhasesAndWavesWithAvx2(precise_block::BlockWork& w, int live, int n);
 void PreciseSumsWithAvx2(const precise_block::BlockWork& w, int live, int n, double* out);
 bool StepBlockWithAvx2(block_render::BlockWork& w, int live, double rate, int frames,
-                       block_render::NoiseFrames<block_render::Draws::Any>& noise);
+                       block_render::NoiseFrames& noise);
 bool StepBlockWithAvx2(block_render::BlockWork& w, int live, double rate, int frames,
-                       block_render::NoiseFrames<block_render::Draws::PinkPair>& noise);
+                       PinkPairDraws& noise);
 bool StepBlockWithAvx2(block_render::BlockWork& w, int live, double rate, int frames,
-                       block_render::NoiseFrames<block_render::Draws::WhitePair>& noise);
+                       WhitePairDraws& noise);
 bool StepBlockWithAvx2(block_render::BlockWork& w, int live, double rate, int frames,
                        block_render::NoNoise& noise);
 bool SumBlockWithAvx2(block_render::BlockWork& w, int live, std::int32_t count, int frames,

@@ -4,6 +4,7 @@
 #include "engine/arctangent_batch.h"
 #include "engine/avx2_kernels.h"
 #include "engine/block_work.h"
+#include "engine/noise_pairs.h"
 #include "engine/phase_step.h"
 #include "engine/pink_batch.h"
 #include "engine/precise_synthesis.h"
@@ -175,9 +176,9 @@ bool StepBlock(BlockWork& w, int live, double rate, int frames, Noise& noise,
         return StepBlockPlain(w, live, rate, frames, noise);
     if constexpr (std::is_same_v<Noise, NoNoise>)
         return avx2->stepBlock(w, live, rate, frames, noise);
-    else if constexpr (std::is_same_v<Noise, NoiseFrames<Draws::PinkPair>>)
+    else if constexpr (std::is_same_v<Noise, PinkPairDraws>)
         return avx2->stepBlockWithPinkPair(w, live, rate, frames, noise);
-    else if constexpr (std::is_same_v<Noise, NoiseFrames<Draws::WhitePair>>)
+    else if constexpr (std::is_same_v<Noise, WhitePairDraws>)
         return avx2->stepBlockWithWhitePair(w, live, rate, frames, noise);
     else
         return avx2->stepBlockWithNoise(w, live, rate, frames, noise);
@@ -339,22 +340,28 @@ bool RenderBlock(EngineState& state, BlockWork& w, int frames, std::int16_t* out
     UniformRandom random = state.Random;
     PinkRowArray rows = state.PinkRows;
     bool stepped = false;
-    if (w.noiseCount > 0) {
-        PinkBatch pink(rows);
-        NoiseFrames<Draws::Any> noise(w, state.SampleCounter, pink, random);
-        const auto step = [&](auto& drawer) {
-            stepped = StepBlock(w, live, state.SampleRate, frames, drawer, avx2);
-            random = drawer.source;
-        };
-        if (noise.Pair() == Draws::PinkPair) {
-            NoiseFrames<Draws::PinkPair> pair(w, state.SampleCounter, pink, random);
-            step(pair);
-        } else if (noise.Pair() == Draws::WhitePair) {
-            NoiseFrames<Draws::WhitePair> pair(w, state.SampleCounter, pink, random);
-            step(pair);
+    if (w.noiseCount == 1 && w.inLeft[w.noiseRecords[0]]) {
+        // One noise record on both channels: its two evaluations a frame
+        // without the loop over the evaluations.
+        const int k = w.noiseRecords[0];
+        static_assert(kBlockFrames % PinkPairDraws::kPadding == 0);
+        if (w.pink[k]) {
+            PinkPairDraws::Chunk chunk;
+            PinkPairDraws draws(chunk, rows, random, state.SampleCounter, w.values[k],
+                                w.rightNoise[k]);
+            stepped = StepBlock(w, live, state.SampleRate, frames, draws, avx2);
+            draws.Finish();
+            random = draws.source;
         } else {
-            step(noise);
+            WhitePairDraws draws{random, w.values[k], w.rightNoise[k]};
+            stepped = StepBlock(w, live, state.SampleRate, frames, draws, avx2);
+            random = draws.source;
         }
+    } else if (w.noiseCount > 0) {
+        PinkBatch pink(rows);
+        NoiseFrames noise(w, state.SampleCounter, pink, random);
+        stepped = StepBlock(w, live, state.SampleRate, frames, noise, avx2);
+        random = noise.source;
         pink.Flush();
     } else {
         NoNoise none;

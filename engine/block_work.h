@@ -75,8 +75,9 @@ struct BlockWork {
 // sounding there) in record order, then the right pass's (every noise
 // record); the pink rows due are those of the frame's counter. The pink
 // evaluations go through a batch, flushed after every chunk of frames whose
-// evaluations it holds.
-template <Draws Kind> struct NoiseFrames {
+// evaluations it holds. (A bank whose one noise record sounds on both
+// channels draws without it: see noise_pairs.h.)
+struct NoiseFrames {
     static constexpr bool kDraws = true;
 
     // One evaluation of a frame: its record's value at frame j goes to
@@ -112,41 +113,19 @@ template <Draws Kind> struct NoiseFrames {
         chunk = pinkPerFrame > 0 ? PinkBatch::kCapacity / pinkPerFrame : kBlockFrames;
     }
 
-    // What the bank's draws are (see Draws).
-    Draws Pair() const {
-        if (count != 2 || evaluations[0].pink != evaluations[1].pink)
-            return Draws::Any;
-        return evaluations[0].pink ? Draws::PinkPair : Draws::WhitePair;
-    }
-
     [[gnu::always_inline]] void operator()(int j) {
-        if constexpr (Kind == Draws::WhitePair) {
-            // No pink rows: neither their schedule nor the batch.
-            evaluations[0].target[j] = synthesis_detail::WhiteNoise(source);
-            evaluations[1].target[j] = synthesis_detail::WhiteNoise(source);
-            return;
-        }
         const std::uint32_t due = synthesis_detail::PinkRowsDue(static_cast<std::int32_t>(
             static_cast<std::uint32_t>(counter) + static_cast<std::uint32_t>(j)));
-        if constexpr (Kind == Draws::PinkPair) {
-            pink->Add(due, evaluations[0].target + j, source);
-            pink->Add(due, evaluations[1].target + j, source);
-        } else {
-            DrawEach(due, j);
-        }
-        if (++inChunk == chunk) {
-            pink->Flush();
-            inChunk = 0;
-        }
-    }
-
-    void DrawEach(std::uint32_t due, int j) {
         for (int i = 0; i < count; ++i) {
             double* value = evaluations[i].target + j;
             if (evaluations[i].pink)
                 pink->Add(due, value, source);
             else
                 *value = synthesis_detail::WhiteNoise(source);
+        }
+        if (++inChunk == chunk) {
+            pink->Flush();
+            inChunk = 0;
         }
     }
 };

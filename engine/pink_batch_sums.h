@@ -24,6 +24,19 @@ typedef float Floats __attribute__((vector_size(32)));
 typedef float Quarter __attribute__((vector_size(16)));
 typedef double Doubles __attribute__((vector_size(32)));
 
+// The values of eight sums of rows: each divided by 6.5, minus 1, rounded to
+// float, handed to store(h, values) four at a time (h = 0 for the first four).
+template <class Store> [[gnu::always_inline]] inline void StoreValues(Floats sum, Store store) {
+    const Quarter low = __builtin_shufflevector(sum, sum, 0, 1, 2, 3);
+    const Quarter high = __builtin_shufflevector(sum, sum, 4, 5, 6, 7);
+    const Doubles halves[2] = {__builtin_convertvector(low, Doubles),
+                               __builtin_convertvector(high, Doubles)};
+    for (int h = 0; h < 2; ++h) {
+        store(h, __builtin_convertvector(__builtin_convertvector(halves[h] / 6.5 - 1.0, Quarter),
+                                         Doubles));
+    }
+}
+
 // Evaluation e's value is the sum over the rows of source[row][stride[row] × e],
 // in row order, scaled and rounded to float, written to *targets[e]. `count`
 // is rounded up to whole groups of eight (the entries past it hold numbers).
@@ -37,17 +50,10 @@ typedef double Doubles __attribute__((vector_size(32)));
             std::memcpy(&values, rows.source[row] + rows.stride[row] * first, sizeof values);
             sum += values; // float + float in every lane, row after row
         }
-        const Quarter low = __builtin_shufflevector(sum, sum, 0, 1, 2, 3);
-        const Quarter high = __builtin_shufflevector(sum, sum, 4, 5, 6, 7);
-        const Doubles halves[2] = {__builtin_convertvector(low, Doubles),
-                                   __builtin_convertvector(high, Doubles)};
-        for (int h = 0; h < 2; ++h) {
-            // Each value rounded to float, four at a time.
-            const Doubles scaled = __builtin_convertvector(
-                __builtin_convertvector(halves[h] / 6.5 - 1.0, Quarter), Doubles);
+        StoreValues(sum, [&](int h, Doubles values) {
             for (int i = 0; i < 4; ++i)
-                *targets[first + 4 * h + i] = scaled[i];
-        }
+                *targets[first + 4 * h + i] = values[i];
+        });
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include "engine/avx2_kernels.h"
 #include "engine/block_work.h"
+#include "engine/noise_pairs.h"
 #include "engine/sine_estimate.h"
 
 #include <algorithm>
@@ -130,18 +131,15 @@ bool StepBlockAvx2(BlockWork& w, int live, double rate, int frames, Noise& noise
 
 } // namespace
 
-bool StepBlockWithAvx2(BlockWork& w, int live, double rate, int frames,
-                       NoiseFrames<Draws::Any>& noise) {
+bool StepBlockWithAvx2(BlockWork& w, int live, double rate, int frames, NoiseFrames& noise) {
     return StepBlockAvx2(w, live, rate, frames, noise);
 }
 
-bool StepBlockWithAvx2(BlockWork& w, int live, double rate, int frames,
-                       NoiseFrames<Draws::PinkPair>& noise) {
+bool StepBlockWithAvx2(BlockWork& w, int live, double rate, int frames, PinkPairDraws& noise) {
     return StepBlockAvx2(w, live, rate, frames, noise);
 }
 
-bool StepBlockWithAvx2(BlockWork& w, int live, double rate, int frames,
-                       NoiseFrames<Draws::WhitePair>& noise) {
+bool StepBlockWithAvx2(BlockWork& w, int live, double rate, int frames, WhitePairDraws& noise) {
     return StepBlockAvx2(w, live, rate, frames, noise);
 }
 
