@@ -24,15 +24,20 @@ template <int N> struct Lanes {
 };
 
 // The portable operations the body leaves to each kernel: how many lanes of
-// a comparison's mask, from the first on, are set (lane by lane here), and
-// every lane rounded to float and back. The AVX2 kernel has an instruction
-// or two for each.
+// a comparison's mask, from the first on, are set (lane by lane here), every
+// lane's magnitude, and every lane rounded to float and back. The AVX2 kernel
+// has an instruction or two for each.
 struct LaneByLane {
     template <class M> static int LeadingSet(M mask) {
         int n = 0;
         while (n < static_cast<int>(sizeof mask / sizeof mask[0]) && mask[n] != 0)
             ++n;
         return n;
+    }
+    template <class V> static V Magnitude(V x) {
+        for (int i = 0; i < static_cast<int>(sizeof x / sizeof x[0]); ++i)
+            x[i] = std::fabs(x[i]);
+        return x;
     }
     template <class V> static V RoundToFloat(V x) {
         typedef float Single __attribute__((vector_size(sizeof x / 2)));
@@ -46,15 +51,19 @@ struct LaneByLane {
 // at a time, the last fewer than N one by one.
 template <int N, class Ops>
 [[gnu::always_inline]] inline int PhaseRun(double& phase, double& omega, double omegaStep,
-                                           double rate, float* out, int most) {
+                                           double rate, double reciprocal, float* out, int most) {
     using V = typename Lanes<N>::Real;
     using S = typename Lanes<N>::Single;
     FloatGrid grid{};
     // A phase too close to its grid's limit for N more frames (just after a
     // wrap, where the grids are fine) is stepped the plain way: a run would
-    // cost more than the frames it saves.
-    const double reciprocal = 1.0 / rate;
-    if (!GridOf(phase, kTwoPi, grid) || grid.limit - phase < N * (omega * reciprocal))
+    // cost more than the frames it saves. The limit lies less than the phase
+    // above it (below twice its power of two), so a phase below N + 2
+    // increments, where the runs are a few frames long at most, is sent back
+    // before its grid is found.
+    const double firstIncrement = omega * reciprocal;
+    if (!(phase >= (N + 2) * firstIncrement) || !GridOf(phase, kTwoPi, grid) ||
+        grid.limit - phase < N * firstIncrement)
         return 0;
     const double start = phase;
     // The vectors' increments are Omega × (1 / rate), not Omega / rate: a
@@ -70,49 +79,56 @@ template <int N, class Ops>
     for (int i = 0; i < N; ++i)
         lane[i] = i;
     // Small multiples of a step on Omega's grid, and their sums with Omega
-    // below its grid's limit: exact.
-    const V omegaSteps = lane * omegaStep;
-    const V zero{};
+    // below its grid's limit: exact, in whatever order they are added.
+    V frequencies = frequency + lane * omegaStep;
+    const V zero{}, starts = start + zero;
+    // The phase before the vector's frames in every lane. It and Omega are
+    // carried on by the vector's total step and N Omega steps, found apart
+    // from them: the chain from one vector to the next is one addition.
+    V reachedLanes = starts;
     // Every increment of the run is positive where the first is (Omega only
     // grows), as StepOnGrid needs.
-    for (; n + N <= most && frequency * reciprocal > 0.0; n += N) {
-        const V increment = (frequency + omegaSteps) * reciprocal;
-        const V sum = start + increment; // rounded to double as the step rounds it
-        const V rounded = Ops::RoundToFloat(sum);
-        // Each frame's step, and the phases they reach: sums of multiples of
-        // the unit below the limit, exact in any order.
-        V reachedSteps = rounded - start;
-        if constexpr (N == 4) {
-            reachedSteps += __builtin_shufflevector(reachedSteps, zero, 4, 0, 1, 2);
-            reachedSteps += __builtin_shufflevector(reachedSteps, zero, 4, 5, 0, 1);
-        } else {
-            static_assert(N == 2);
-            reachedSteps += __builtin_shufflevector(reachedSteps, zero, 2, 0);
-        }
-        const V after = reached + reachedSteps;
-        // As StepOnGrid: a sum safely rounded (see above) and every phase
-        // at most at the limit (then the sum, within half a unit of it, is
-        // below the next power of two, on the same grid; a sum beyond it
-        // rounds to a phase beyond the limit).
-        const auto kept = (sum - rounded < safe) & (rounded - sum < safe) & (after <= grid.limit);
-        // The frames up to the first that leaves the run are kept; the
-        // lanes after it are written over by the frames that follow.
-        const int keep = Ops::LeadingSet(kept);
-        const S single = __builtin_convertvector(after, S);
-        std::memcpy(out + n, &single, sizeof single);
-        if (keep < N) {
-            if (keep > 0) {
-                reached = after[keep - 1];
-                frequency += keep * omegaStep;
-                n += keep;
+    if (firstIncrement > 0.0) {
+        for (; n + N <= most; n += N) {
+            const V sum =
+                starts + frequencies * reciprocal; // rounded to double as the step rounds it
+            const V rounded = Ops::RoundToFloat(sum);
+            // Each frame's step, and the phases they reach: sums of multiples
+            // of the unit below the limit, exact in any order.
+            V reachedSteps = rounded - starts;
+            if constexpr (N == 4) {
+                reachedSteps += __builtin_shufflevector(reachedSteps, zero, 4, 0, 1, 2);
+                reachedSteps += __builtin_shufflevector(reachedSteps, zero, 4, 5, 0, 1);
+            } else {
+                static_assert(N == 2);
+                reachedSteps += __builtin_shufflevector(reachedSteps, zero, 2, 0);
             }
-            phase = reached;
-            omega = frequency;
-            return n;
+            const V after = reachedLanes + reachedSteps;
+            // As StepOnGrid: a sum safely rounded (see above; the difference
+            // of the sum and its float is exact) and every phase at most at
+            // the limit (then the sum, within half a unit of it, is below the
+            // next power of two, on the same grid; a sum beyond it rounds to
+            // a phase beyond the limit).
+            const auto kept = (Ops::Magnitude(sum - rounded) < safe) & (after <= grid.limit);
+            // The frames up to the first that leaves the run are kept; the
+            // lanes after it are written over by the frames that follow.
+            const int keep = Ops::LeadingSet(kept);
+            const S single = __builtin_convertvector(after, S);
+            std::memcpy(out + n, &single, sizeof single);
+            if (keep < N) {
+                phase = keep > 0 ? after[keep - 1] : reachedLanes[0];
+                omega = frequencies[keep];
+                return n + keep;
+            }
+            if constexpr (N == 4)
+                reachedLanes += __builtin_shufflevector(reachedSteps, reachedSteps, 3, 3, 3, 3);
+            else
+                reachedLanes += __builtin_shufflevector(reachedSteps, reachedSteps, 1, 1);
+            frequencies += N * omegaStep;
         }
-        reached = after[N - 1];
-        frequency += N * omegaStep;
     }
+    reached = reachedLanes[0];
+    frequency = frequencies[0];
     // The last frames, fewer than N, one by one.
     for (; n < most; ++n) {
         // The step from the run's first phase is the step from every phase
@@ -142,6 +158,8 @@ template <int N, class Ops>
     // (see SameStepRun), found again only when it is used up.
     double omegaStep = 0.0;
     int omegaLeft = 0;
+    // Found once for every run of the call.
+    const double reciprocal = 1.0 / rate;
     for (int j = 0; j < frames;) {
         // One frame stepped as the left pass steps it.
         double q = 0.0;
@@ -161,8 +179,8 @@ template <int N, class Ops>
         // Then the frames over which the phase keeps its step: Omega's run
         // bounds them.
         if (omegaLeft > 0) {
-            const int run =
-                PhaseRun<N, Ops>(p, o, omegaStep, rate, out + j, std::min(omegaLeft, frames - j));
+            const int run = PhaseRun<N, Ops>(p, o, omegaStep, rate, reciprocal, out + j,
+                                             std::min(omegaLeft, frames - j));
             j += run;
             omegaLeft -= run;
         }

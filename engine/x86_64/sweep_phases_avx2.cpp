@@ -29,6 +29,11 @@ struct WholeMask {
         const int clear = ~_mm256_movemask_pd(reinterpret_cast<__m256d>(mask));
         return __builtin_ctz(static_cast<unsigned>(clear) | 16u);
     }
+    template <class V> [[gnu::always_inline]] static inline V Magnitude(V x) {
+        static_assert(sizeof(V) == sizeof(__m256d));
+        return reinterpret_cast<V>(
+            _mm256_andnot_pd(_mm256_set1_pd(-0.0), reinterpret_cast<__m256d>(x)));
+    }
     template <class V> [[gnu::always_inline]] static inline V RoundToFloat(V x) {
         static_assert(sizeof(V) == sizeof(__m256d));
         return reinterpret_cast<V>(_mm256_cvtps_pd(_mm256_cvtpd_ps(reinterpret_cast<__m256d>(x))));

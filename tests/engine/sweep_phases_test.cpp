@@ -7,6 +7,7 @@
 #include "engine/sweep_phases.h"
 #include "one_by_one_steps.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -86,6 +87,49 @@ TEST(LinearSweepPhases, SweepsAtEveryRate) {
                 ExpectSameSweep(start, omega, add, rate, 20000,
                                 std::to_string(s.from) + " to " + std::to_string(s.to) + " Hz at " +
                                     std::to_string(rate) + " from " + std::to_string(start));
+            }
+        }
+    }
+}
+
+// The render steps a sweep a block at a time, the phase and Omega one call
+// leaves behind the next one's start: every call ends the runs (of the phase
+// and of Omega) at its last frame, and its last frames, fewer than a vector,
+// go one by one. Blocks of several lengths, a vector's multiple and not.
+TEST(LinearSweepPhases, BlockAfterBlock) {
+    struct Sweep {
+        double from, to, rate;
+    };
+    const Sweep sweeps[] = {{100, 1000, 44100},
+                            {20, 20000, 44100},
+                            {1000, 100, 44100},
+                            {100, 1000, 8000},
+                            {30, 17000, 192000}};
+    const int blocks[] = {1, 3, 7, 112, 4096};
+    constexpr int kFrames = 30000;
+    for (const Sweep& s : sweeps) {
+        const double omega = static_cast<float>(kTwoPi * s.from);
+        const double add = static_cast<float>(kTwoPi * (s.to - s.from) / (0.5 * s.rate));
+        const Swept want = SweepOneByOne(0.0, omega, add, s.rate, kFrames);
+        ASSERT_TRUE(want.ok);
+        for (const int block : blocks) {
+            for (const auto kernel : {LinearSweepPhasesGeneric, LinearSweepPhases}) {
+                std::vector<float> got(kFrames, -1.0f);
+                double phase = 0.0, leftOmega = omega;
+                for (int first = 0; first < kFrames; first += block) {
+                    const int frames = std::min(block, kFrames - first);
+                    ASSERT_TRUE(kernel(phase, leftOmega, add, s.rate, got.data() + first, frames));
+                }
+                const std::string name = std::to_string(s.from) + " to " + std::to_string(s.to) +
+                                         " Hz in blocks of " + std::to_string(block);
+                ASSERT_EQ(0, std::memcmp(got.data(), want.phases.data(), kFrames * sizeof(float)))
+                    << name;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(phase),
+                          std::bit_cast<std::uint64_t>(want.phase))
+                    << name;
+                ASSERT_EQ(std::bit_cast<std::uint64_t>(leftOmega),
+                          std::bit_cast<std::uint64_t>(want.omega))
+                    << name;
             }
         }
     }
