@@ -288,6 +288,21 @@ void block_render::LeftSumMargins(int live, BlockWork& w) {
 }
 
 void block_render::ExactSums(BlockWork& w, int live, int frame, float& left, float& right) {
+    if (w.sameChannels) {
+        // The right sum is the left one: each library sine wanted is found
+        // once, and the bounds are tried for one channel only.
+        float l = 0.0f;
+        for (int k = 0; k < live; ++k) {
+            if (!w.inLeft[k])
+                continue;
+            const double value = w.values[k][frame];
+            SineOfPhase sine{value, w.estimated[k] ? SineEstimateBound(value) : 0.0,
+                             w.phases[k][frame]};
+            l = AddSine(l, sine, static_cast<float>(w.leftAmp[k]));
+        }
+        left = right = l;
+        return;
+    }
     float l = 0.0f, r = 0.0f;
     for (int k = 0; k < live; ++k) {
         if (!w.inLeft[k] && !w.inRight[k])
