@@ -220,12 +220,33 @@ void TriangleValues(BlockWork& w, int k, int frames) {
 void WaveValuesOfBlock(BlockWork& w, const EngineState& state, int frames) {
     const int estimated = (frames + 3) / 4 * 4;
     static_assert(kBlockFrames % 4 == 0);
+    // In a whole block the rows of records one after the other lie end to
+    // end in both arrays: each run of them is estimated in one call.
+    static_assert(sizeof w.phases[0] == kBlockFrames * sizeof(float) &&
+                  sizeof w.values[0] == kBlockFrames * sizeof(double));
+    int run = 0; // the records from `run` on wait for their estimates
+    const auto estimateRun = [&](int end) {
+        if (end > run)
+            EstimateSineRun(w.phases[run], w.values[run], (end - run) * kBlockFrames);
+    };
     for (int k = 0; k < state.OscCount; ++k) {
-        if ((!w.inLeft[k] && !w.inRight[k]) || w.noise[k])
+        if ((!w.inLeft[k] && !w.inRight[k]) || w.noise[k]) {
+            if (frames == kBlockFrames)
+                estimateRun(k);
+            run = k + 1;
+            continue;
+        }
+        if (frames == kBlockFrames)
             continue;
         for (int j = frames; j < estimated; ++j)
             w.phases[k][j] = 0.0f; // every estimated entry holds a number
         EstimateSineRun(w.phases[k], w.values[k], frames);
+    }
+    if (frames == kBlockFrames)
+        estimateRun(state.OscCount);
+    for (int k = 0; k < state.OscCount; ++k) {
+        if ((!w.inLeft[k] && !w.inRight[k]) || w.noise[k])
+            continue;
         const std::int32_t wave = state.OscBank[k].WaveIndex;
         if (wave == kTriangleWave) {
             TriangleValues(w, k, frames);
@@ -244,6 +265,8 @@ void WaveValuesOfBlock(BlockWork& w, const EngineState& state, int frames) {
 // same.
 void ClearGroupTails(BlockWork& w, int live, int frames) {
     const int end = (frames + kGroupFrames - 1) / kGroupFrames * kGroupFrames;
+    if (end == frames)
+        return;
     for (int k = 0; k < live; ++k) {
         std::fill(&w.values[k][frames], &w.values[k][end], 0.0);
         std::fill(&w.rightNoise[k][frames], &w.rightNoise[k][end], 0.0);
