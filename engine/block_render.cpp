@@ -36,6 +36,9 @@ void PrepareWork(const EngineState& state, BlockWork& w) {
     w.noiseCount = 0;
     w.sameChannels = true;
     w.phasesUsed = false;
+    w.leftSinesOnly = true;
+    w.shapes = false;
+    bool steady = true, linear = true;
     for (int k = 0; k < state.OscCount; ++k) {
         const TOscillator& o = state.OscBank[k];
         if (o.ModeIndependent) {
@@ -69,7 +72,17 @@ void PrepareWork(const EngineState& state, BlockWork& w) {
         if (w.inLeft[k] != w.inRight[k] ||
             (w.inLeft[k] && (w.noise[k] || !(w.leftAmp[k] == w.rightAmp[k]))))
             w.sameChannels = false;
+        if (!w.inLeft[k] || !w.estimated[k])
+            w.leftSinesOnly = false;
+        if ((w.inLeft[k] || w.inRight[k]) &&
+            (o.WaveIndex == kSquareWave || o.WaveIndex == kTriangleWave))
+            w.shapes = true;
+        if (w.follows[k] != 0 || w.mul[k] != 1.0 || w.add[k] != 0.0)
+            steady = false;
+        if (w.mul[k] != 1.0)
+            linear = false;
     }
+    w.settledSteps = steady ? Steps::Steady : linear ? Steps::Linear : Steps::Any;
     for (int k = state.OscCount; k < kSlots; ++k) {
         w.phase[k] = w.omega[k] = w.add[k] = 0.0;
         w.mul[k] = 1.0;
@@ -244,7 +257,7 @@ void WaveValuesOfBlock(BlockWork& w, const EngineState& state, int frames) {
     }
     if (frames == kBlockFrames)
         estimateRun(state.OscCount);
-    for (int k = 0; k < state.OscCount; ++k) {
+    for (int k = 0; w.shapes && k < state.OscCount; ++k) {
         if ((!w.inLeft[k] && !w.inRight[k]) || w.noise[k])
             continue;
         const std::int32_t wave = state.OscBank[k].WaveIndex;
@@ -278,15 +291,13 @@ using PinkRowArray = std::array<float, PinkRowCount>;
 } // namespace
 
 Steps block_render::StepsOfBank(const BlockWork& w, int live) {
-    bool steady = true, linear = true;
+    if (w.settledSteps != Steps::Steady)
+        return w.settledSteps;
     for (int k = 0; k < live; ++k) {
-        const bool negativeZero = w.omega[k] == 0.0 && std::signbit(w.omega[k]);
-        if (w.follows[k] != 0 || w.mul[k] != 1.0 || w.add[k] != 0.0 || negativeZero)
-            steady = false;
-        if (w.mul[k] != 1.0)
-            linear = false;
+        if (w.omega[k] == 0.0 && std::signbit(w.omega[k]))
+            return Steps::Linear; // −0 × 1 + 0 is +0: this Omega changes once
     }
-    return steady ? Steps::Steady : linear ? Steps::Linear : Steps::Any;
+    return Steps::Steady;
 }
 
 // The left sum after record k, before its rounding to float, is

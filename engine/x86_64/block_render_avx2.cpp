@@ -250,13 +250,13 @@ namespace {
 }
 
 // Adds estimates to four channel sums, each rounded to float, from the sum
-// formed with the estimate and a margin either side that covers the one
-// formed with the library sine (BlockWork::leftSumMargin); a lane whose two
-// ends round apart is marked undecided. The sum goes on from the lower end,
-// which is the exact value wherever decided.
-[[gnu::target("avx2")]] inline void AddWithMarginAvx2(__m256d& sum, __m128& undecided,
-                                                      __m256d value, __m256d amp, __m256d margin) {
-    const __m256d mid = _mm256_add_pd(sum, _mm256_mul_pd(value, amp));
+// formed with the estimate (one fused multiply-add) and a margin either side
+// that covers the one formed with the library sine (BlockWork::leftSumMargin);
+// a lane whose two ends round apart is marked undecided. The sum goes on from
+// the lower end, which is the exact value wherever decided.
+[[gnu::target("avx2,fma")]] inline void
+AddWithMarginAvx2(__m256d& sum, __m128& undecided, __m256d value, __m256d amp, __m256d margin) {
+    const __m256d mid = _mm256_fmadd_pd(value, amp, sum);
     const __m128 a = _mm256_cvtpd_ps(_mm256_sub_pd(mid, margin));
     const __m128 b = _mm256_cvtpd_ps(_mm256_add_pd(mid, margin));
     undecided = _mm_or_ps(undecided, _mm_cmp_ps(a, b, _CMP_NEQ_UQ));
@@ -320,20 +320,23 @@ namespace {
 // (BlockWork::sameChannels), record after record: the common case, its four
 // vectors of sums held in named locals that stay in registers (sums in an
 // array, or whose address is taken, go through memory at every record).
-[[gnu::target("avx2"), gnu::always_inline]] inline void
+// `SinesOnly`: every record adds a sine estimate to the left sums, and none
+// is asked what it adds.
+template <bool SinesOnly>
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void
 SumSameGroupAvx2(const BlockWork& w, int live, int g, __m256d (&sums)[kGroupVectors],
                  __m128 (&undecided)[kGroupVectors]) {
     static_assert(kGroupVectors == 4, "four named sums");
     __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0;
     __m128 u0 = _mm_setzero_ps(), u1 = u0, u2 = u0, u3 = u0;
     for (int k = 0; k < live; ++k) {
-        if (!w.inLeft[k])
+        if (!SinesOnly && !w.inLeft[k])
             continue;
         const __m256d amp = _mm256_set1_pd(w.leftAmp[k]);
         const double* v = &w.values[k][g];
         const __m256d v0 = _mm256_load_pd(v), v1 = _mm256_load_pd(v + 4),
                       v2 = _mm256_load_pd(v + 8), v3 = _mm256_load_pd(v + 12);
-        if (!w.estimated[k]) {
+        if (!SinesOnly && !w.estimated[k]) {
             s0 = AddExactAvx2(s0, v0, amp);
             s1 = AddExactAvx2(s1, v1, amp);
             s2 = AddExactAvx2(s2, v2, amp);
@@ -399,13 +402,17 @@ SumGroupAvx2(const BlockWork& w, int live, int g, __m256d (&left)[kGroupVectors]
 
 } // namespace
 
-[[gnu::target("avx2")]] bool SumBlockWithAvx2(BlockWork& w, int live, std::int32_t count,
-                                              int frames, std::int16_t* out) {
+[[gnu::target("avx2,fma")]] bool SumBlockWithAvx2(BlockWork& w, int live, std::int32_t count,
+                                                  int frames, std::int16_t* out) {
+    const bool sinesOnly = w.sameChannels && w.leftSinesOnly;
     for (int g = 0; g < frames; g += kGroupFrames) {
         __m256d left[kGroupVectors], right[kGroupVectors];
         __m128 undecided[kGroupVectors];
         if (w.sameChannels) {
-            SumSameGroupAvx2(w, live, g, left, undecided);
+            if (sinesOnly)
+                SumSameGroupAvx2<true>(w, live, g, left, undecided);
+            else
+                SumSameGroupAvx2<false>(w, live, g, left, undecided);
             for (int p = 0; p < kGroupVectors; ++p)
                 right[p] = left[p];
         } else {
@@ -415,8 +422,8 @@ SumGroupAvx2(const BlockWork& w, int live, int g, __m256d (&left)[kGroupVectors]
         if (used == kGroupFrames &&
             StoreGroupAvx2(left, right, undecided, count, w.sameChannels, out + 2 * g))
             continue;
-        // Frame by frame: the sums and marks go through memory here only,
-        // so that the vectors above can stay in registers.
+        // The undecided frames summed again: the sums and marks go through
+        // memory here only, so that the vectors above can stay in registers.
         alignas(32) double leftSums[kGroupFrames], rightSums[kGroupFrames];
         int undecidedFrames = 0;
         for (int p = 0; p < kGroupVectors; ++p) {
@@ -425,9 +432,26 @@ SumGroupAvx2(const BlockWork& w, int live, int g, __m256d (&left)[kGroupVectors]
             undecidedFrames |= _mm_movemask_ps(undecided[p]) << (4 * p);
         }
         for (int i = 0; i < used; ++i) {
-            float l = static_cast<float>(leftSums[i]), r = static_cast<float>(rightSums[i]);
-            if ((undecidedFrames >> i) & 1)
+            if ((undecidedFrames >> i) & 1) {
+                float l = 0.0f, r = 0.0f;
                 ExactSums(w, live, g + i, l, r);
+                leftSums[i] = l;
+                rightSums[i] = r;
+            }
+        }
+        // A whole group whose sums are all decided now still goes to the
+        // samples at once, as far as they convert that way.
+        if (used == kGroupFrames && undecidedFrames != 0) {
+            const __m128 none[kGroupVectors] = {};
+            for (int p = 0; p < kGroupVectors; ++p) {
+                left[p] = _mm256_load_pd(leftSums + 4 * p);
+                right[p] = _mm256_load_pd(rightSums + 4 * p);
+            }
+            if (StoreGroupAvx2(left, right, none, count, w.sameChannels, out + 2 * g))
+                continue;
+        }
+        for (int i = 0; i < used; ++i) {
+            const float l = static_cast<float>(leftSums[i]), r = static_cast<float>(rightSums[i]);
             if (!TrySampleFromSum(l, count, out[2 * (g + i)]) ||
                 !TrySampleFromSum(r, count, out[2 * (g + i) + 1]))
                 return false;
