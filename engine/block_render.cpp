@@ -301,15 +301,18 @@ Steps block_render::StepsOfBank(const BlockWork& w, int live) {
 }
 
 // The left sum after record k, before its rounding to float, is
-// mid = sum + round(v × a) from an estimate v within B of the library sine;
-// formed from the sine itself it would lie within
-//   B |a| + 2^-52 |a| (1 + B) + 2^-53 (|mid| + |exact|)
-// of mid (the product's two roundings and the sum's). Every sum so far is
-// below M = 1.001 × (|a| of the records added up to k) in magnitude (each
-// value at most 1 + B, each rounding to float 2^-24 more), so the margin
+// mid = round(sum + v × a), one fused multiply-add (x86_64/block_render_avx2.cpp),
+// from an estimate v within B of the library sine s; the plain evaluation
+// forms exact = round(sum + round(s × a)), which lies within
+//   B |a| + 2^-53 |a| + 2^-53 (|mid| + |exact|)
+// of mid (the estimate's error, the plain product's rounding and the two
+// sums' roundings). Every sum so far is below M = 1.001 × (|a| of the records
+// added up to k) in magnitude (each value at most 1 + B, each rounding to
+// float 2^-24 more), so the margin
 //   B |a| + 2^-51 (|a| + M)
-// covers it with room for the roundings of mid − margin and mid + margin.
-// Where both of those round to the same float, so does the exact sum.
+// covers it with room for the roundings of mid − margin and mid + margin
+// (as it would a mid rounded twice, its product apart: 2^-52 |a| (1 + B)
+// more). Where both of those round to the same float, so does the exact sum.
 void block_render::LeftSumMargins(int live, BlockWork& w) {
     double reach = 0.0;
     for (int k = 0; k < live; ++k) {
