@@ -327,15 +327,26 @@ void block_render::LeftSumMargins(int live, BlockWork& w) {
 void block_render::ExactSums(BlockWork& w, int live, int frame, float& left, float& right) {
     if (w.sameChannels) {
         // The right sum is the left one: each library sine wanted is found
-        // once, and the bounds are tried for one channel only.
+        // once, and the bounds are tried for one channel only. The margins
+        // (see LeftSumMargins) decide most records at the cost of one sum;
+        // each estimate's own bound, and else the library sine, the rest.
         float l = 0.0f;
         for (int k = 0; k < live; ++k) {
             if (!w.inLeft[k])
                 continue;
             const double value = w.values[k][frame];
+            const float amp = static_cast<float>(w.leftAmp[k]);
+            if (w.estimated[k]) {
+                const double mid = static_cast<double>(l) + value * static_cast<double>(amp);
+                const float low = static_cast<float>(mid - w.leftSumMargin[k]);
+                if (low == static_cast<float>(mid + w.leftSumMargin[k])) {
+                    l = low;
+                    continue;
+                }
+            }
             SineOfPhase sine{value, w.estimated[k] ? SineEstimateBound(value) : 0.0,
                              w.phases[k][frame]};
-            l = AddSine(l, sine, static_cast<float>(w.leftAmp[k]));
+            l = AddSine(l, sine, amp);
         }
         left = right = l;
         return;

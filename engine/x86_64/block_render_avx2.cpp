@@ -156,8 +156,9 @@ template <int V, Steps Kind, class Noise, bool Guarded = true>
                 poisoned = _mm256_add_pd(poisoned, _mm256_mul_pd(next, zero));
                 omega[v] = next;
             }
-            if (keepPhases)
-                _mm_store_ps(&stage[j][4 * v], single);
+            // Stored even where no phase is used (a bank of noise): a store
+            // costs less than asking.
+            _mm_store_ps(&stage[j][4 * v], single);
         }
         drawer(j);
     }
