@@ -275,26 +275,30 @@ AddWithMarginAvx2(__m256d& sum, __m128& undecided, __m256d value, __m256d amp, _
 // false, with nothing stored, where a frame needs the one-at-a-time
 // conversion.
 // Where both channels carry the same sums (`same`), the right channel's
-// samples are the left's, converted once.
+// samples are the left's, converted once. Where the count is a power of two
+// (`scale` is then its inverse, else 0), dividing by it is the exact
+// multiplication by `scale` (sum × 32767 is exact, a float times 15 bits):
+// a division costs several multiplications.
 [[gnu::target("avx2"), gnu::always_inline]] inline bool
 StoreGroupAvx2(const __m256d (&left)[kGroupVectors], const __m256d (&right)[kGroupVectors],
-               const __m128 (&undecided)[kGroupVectors], std::int32_t count, bool same,
-               std::int16_t* out) {
+               const __m128 (&undecided)[kGroupVectors], std::int32_t count, double scale,
+               bool same, std::int16_t* out) {
     __m128 anyUndecided = undecided[0];
     for (int p = 1; p < kGroupVectors; ++p)
         anyUndecided = _mm_or_ps(anyUndecided, undecided[p]);
     if (_mm_movemask_ps(anyUndecided) != 0)
         return false;
     const __m256d full = _mm256_set1_pd(32767.0), divisor = _mm256_set1_pd(count),
-                  limit = _mm256_set1_pd(0x1p31),
+                  inverse = _mm256_set1_pd(scale), limit = _mm256_set1_pd(0x1p31),
                   magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
     __m256d scaled[2][kGroupVectors];
     __m256d outside = _mm256_setzero_pd();
     for (int c = 0; c < (same ? 1 : 2); ++c) {
         for (int p = 0; p < kGroupVectors; ++p) {
-            scaled[c][p] = _mm256_round_pd(
-                _mm256_div_pd(_mm256_mul_pd(c == 0 ? left[p] : right[p], full), divisor),
-                _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+            const __m256d product = _mm256_mul_pd(c == 0 ? left[p] : right[p], full);
+            scaled[c][p] = _mm256_round_pd(scale != 0.0 ? _mm256_mul_pd(product, inverse)
+                                                        : _mm256_div_pd(product, divisor),
+                                           _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
             // Not below the limit: too large, infinite or NaN.
             outside = _mm256_or_pd(
                 outside, _mm256_cmp_pd(_mm256_and_pd(scaled[c][p], magnitude), limit, _CMP_NLT_UQ));
@@ -406,6 +410,7 @@ SumGroupAvx2(const BlockWork& w, int live, int g, __m256d (&left)[kGroupVectors]
 [[gnu::target("avx2,fma")]] bool SumBlockWithAvx2(BlockWork& w, int live, std::int32_t count,
                                                   int frames, std::int16_t* out) {
     const bool sinesOnly = w.sameChannels && w.leftSinesOnly;
+    const double scale = count > 0 && (count & (count - 1)) == 0 ? 1.0 / count : 0.0;
     for (int g = 0; g < frames; g += kGroupFrames) {
         __m256d left[kGroupVectors], right[kGroupVectors];
         __m128 undecided[kGroupVectors];
@@ -421,7 +426,7 @@ SumGroupAvx2(const BlockWork& w, int live, int g, __m256d (&left)[kGroupVectors]
         }
         const int used = std::min(kGroupFrames, frames - g);
         if (used == kGroupFrames &&
-            StoreGroupAvx2(left, right, undecided, count, w.sameChannels, out + 2 * g))
+            StoreGroupAvx2(left, right, undecided, count, scale, w.sameChannels, out + 2 * g))
             continue;
         // The undecided frames summed again: the sums and marks go through
         // memory here only, so that the vectors above can stay in registers.
@@ -448,7 +453,7 @@ SumGroupAvx2(const BlockWork& w, int live, int g, __m256d (&left)[kGroupVectors]
                 left[p] = _mm256_load_pd(leftSums + 4 * p);
                 right[p] = _mm256_load_pd(rightSums + 4 * p);
             }
-            if (StoreGroupAvx2(left, right, none, count, w.sameChannels, out + 2 * g))
+            if (StoreGroupAvx2(left, right, none, count, scale, w.sameChannels, out + 2 * g))
                 continue;
         }
         for (int i = 0; i < used; ++i) {

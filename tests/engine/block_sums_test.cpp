@@ -153,5 +153,39 @@ TEST(BlockSums, EstimatesAtTheEndOfTheirBoundAcrossARoundingPointAreNotDecided) 
     }
 }
 
+TEST(BlockSums, SamplesOfSumsHalfWayBetweenTwoSamples) {
+    // A square at ±count/2 sums to ±count/2, whose sample is 16383.5 before
+    // its rounding half to even. Only a count that is a power of two may
+    // divide as a multiplication by its inverse, which is exact there: the
+    // inverse of 49 (more than a bank's records, but the sums are divided
+    // by any count) is rounded so that the half would round the other way.
+    // (Below 26 no count's rounded inverse shows, for any float sum: the
+    // product can only round apart from the quotient at a tie, and the ties
+    // there happen to come out alike.)
+    const Avx2Kernels* avx2 = Avx2KernelsInUse();
+    if (avx2 == nullptr)
+        GTEST_SKIP() << "no AVX2 kernels in this build or on this processor";
+    for (const std::int32_t count : {1, 2, 3, 4, 16, 24, 49}) {
+        for (const float sign : {1.0f, -1.0f}) {
+            const float amp = sign * static_cast<float>(count) / 2;
+            auto w = std::make_unique<BlockWork>();
+            w->inLeft[0] = w->inRight[0] = true;
+            w->estimated[0] = w->noise[0] = w->pink[0] = false;
+            w->leftAmp[0] = w->rightAmp[0] = amp;
+            w->sameChannels = true;
+            w->leftSinesOnly = false;
+            LeftSumMargins(1, *w);
+            for (int j = 0; j < kGroupFrames; ++j)
+                w->values[0][j] = 1.0;
+            std::int16_t expected = 0;
+            ASSERT_TRUE(TrySampleFromSum(AddContribution(0.0f, 1.0, amp), count, expected));
+            std::vector<std::int16_t> got(2 * kGroupFrames, 0x5555);
+            ASSERT_TRUE(avx2->sumBlock(*w, 1, count, kGroupFrames, got.data()));
+            EXPECT_EQ(got, std::vector<std::int16_t>(2 * kGroupFrames, expected))
+                << "count " << count << ", amplitude " << amp;
+        }
+    }
+}
+
 } // namespace
 } // namespace orvane
