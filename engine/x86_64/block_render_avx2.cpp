@@ -407,63 +407,108 @@ SumGroupAvx2(const BlockWork& w, int live, int g, __m256d (&left)[kGroupVectors]
 
 } // namespace
 
-[[gnu::target("avx2,fma")]] bool SumBlockWithAvx2(BlockWork& w, int live, std::int32_t count,
-                                                  int frames, std::int16_t* out) {
-    const bool sinesOnly = w.sameChannels && w.leftSinesOnly;
-    const double scale = count > 0 && (count & (count - 1)) == 0 ? 1.0 / count : 0.0;
+namespace {
+
+// The samples of the group of frames from `g` on from its sums and its
+// marks of undecided frames, those summed again (ExactSums) first; false
+// where a sample would fault. `scale`: see StoreGroupAvx2.
+[[gnu::target("avx2,fma")]] bool
+FinishGroupAvx2(BlockWork& w, int live, std::int32_t count, double scale, int frames, int g,
+                const __m256d (&left)[kGroupVectors], const __m256d (&right)[kGroupVectors],
+                const __m128 (&undecided)[kGroupVectors], std::int16_t* out) {
+    const int used = std::min(kGroupFrames, frames - g);
+    // The sums and marks go through memory here only, so that the vectors
+    // of the groups' loops can stay in registers.
+    alignas(32) double leftSums[kGroupFrames], rightSums[kGroupFrames];
+    int undecidedFrames = 0;
+    for (int p = 0; p < kGroupVectors; ++p) {
+        _mm256_store_pd(leftSums + 4 * p, left[p]);
+        _mm256_store_pd(rightSums + 4 * p, right[p]);
+        undecidedFrames |= _mm_movemask_ps(undecided[p]) << (4 * p);
+    }
+    for (int i = 0; i < used; ++i) {
+        if ((undecidedFrames >> i) & 1) {
+            float l = 0.0f, r = 0.0f;
+            ExactSums(w, live, g + i, l, r);
+            leftSums[i] = l;
+            rightSums[i] = r;
+        }
+    }
+    // A whole group whose sums are all decided now still goes to the
+    // samples at once, as far as they convert that way.
+    if (used == kGroupFrames && undecidedFrames != 0) {
+        const __m128 none[kGroupVectors] = {};
+        __m256d decidedLeft[kGroupVectors], decidedRight[kGroupVectors];
+        for (int p = 0; p < kGroupVectors; ++p) {
+            decidedLeft[p] = _mm256_load_pd(leftSums + 4 * p);
+            decidedRight[p] = _mm256_load_pd(rightSums + 4 * p);
+        }
+        if (StoreGroupAvx2(decidedLeft, decidedRight, none, count, scale, w.sameChannels,
+                           out + 2 * g))
+            return true;
+    }
+    for (int i = 0; i < used; ++i) {
+        const float l = static_cast<float>(leftSums[i]), r = static_cast<float>(rightSums[i]);
+        if (!TrySampleFromSum(l, count, out[2 * (g + i)]) ||
+            !TrySampleFromSum(r, count, out[2 * (g + i) + 1]))
+            return false;
+    }
+    return true;
+}
+
+// The groups of frames one after the other, in general.
+[[gnu::target("avx2,fma")]] bool SumGroupsAvx2(BlockWork& w, int live, std::int32_t count,
+                                               double scale, int frames, std::int16_t* out) {
     for (int g = 0; g < frames; g += kGroupFrames) {
         __m256d left[kGroupVectors], right[kGroupVectors];
         __m128 undecided[kGroupVectors];
         if (w.sameChannels) {
-            if (sinesOnly)
-                SumSameGroupAvx2<true>(w, live, g, left, undecided);
-            else
-                SumSameGroupAvx2<false>(w, live, g, left, undecided);
+            SumSameGroupAvx2<false>(w, live, g, left, undecided);
             for (int p = 0; p < kGroupVectors; ++p)
                 right[p] = left[p];
         } else {
             SumGroupAvx2(w, live, g, left, right, undecided);
         }
-        const int used = std::min(kGroupFrames, frames - g);
-        if (used == kGroupFrames &&
+        if (g + kGroupFrames <= frames &&
             StoreGroupAvx2(left, right, undecided, count, scale, w.sameChannels, out + 2 * g))
             continue;
-        // The undecided frames summed again: the sums and marks go through
-        // memory here only, so that the vectors above can stay in registers.
-        alignas(32) double leftSums[kGroupFrames], rightSums[kGroupFrames];
-        int undecidedFrames = 0;
-        for (int p = 0; p < kGroupVectors; ++p) {
-            _mm256_store_pd(leftSums + 4 * p, left[p]);
-            _mm256_store_pd(rightSums + 4 * p, right[p]);
-            undecidedFrames |= _mm_movemask_ps(undecided[p]) << (4 * p);
-        }
-        for (int i = 0; i < used; ++i) {
-            if ((undecidedFrames >> i) & 1) {
-                float l = 0.0f, r = 0.0f;
-                ExactSums(w, live, g + i, l, r);
-                leftSums[i] = l;
-                rightSums[i] = r;
-            }
-        }
-        // A whole group whose sums are all decided now still goes to the
-        // samples at once, as far as they convert that way.
-        if (used == kGroupFrames && undecidedFrames != 0) {
-            const __m128 none[kGroupVectors] = {};
-            for (int p = 0; p < kGroupVectors; ++p) {
-                left[p] = _mm256_load_pd(leftSums + 4 * p);
-                right[p] = _mm256_load_pd(rightSums + 4 * p);
-            }
-            if (StoreGroupAvx2(left, right, none, count, scale, w.sameChannels, out + 2 * g))
-                continue;
-        }
-        for (int i = 0; i < used; ++i) {
-            const float l = static_cast<float>(leftSums[i]), r = static_cast<float>(rightSums[i]);
-            if (!TrySampleFromSum(l, count, out[2 * (g + i)]) ||
-                !TrySampleFromSum(r, count, out[2 * (g + i) + 1]))
-                return false;
-        }
+        if (!FinishGroupAvx2(w, live, count, scale, frames, g, left, right, undecided, out))
+            return false;
     }
     return true;
+}
+
+// The same for a bank of sines only on both channels alike, the common case:
+// no record asked what it adds, no channel but the left, and the loop of
+// groups lighter, which counts for a bank of one tone, where it costs as
+// much as the record.
+[[gnu::target("avx2,fma")]] bool SumSineGroupsAvx2(BlockWork& w, int live, std::int32_t count,
+                                                   double scale, int frames, std::int16_t* out) {
+    for (int g = 0; g < frames; g += kGroupFrames) {
+        __m256d sums[kGroupVectors];
+        __m128 undecided[kGroupVectors];
+        SumSameGroupAvx2<true>(w, live, g, sums, undecided);
+        if (g + kGroupFrames <= frames &&
+            StoreGroupAvx2(sums, sums, undecided, count, scale, true, out + 2 * g))
+            continue;
+        // Copies, made only here: the vectors above stay in registers.
+        const __m256d stored[kGroupVectors] = {sums[0], sums[1], sums[2], sums[3]};
+        const __m128 marks[kGroupVectors] = {undecided[0], undecided[1], undecided[2],
+                                             undecided[3]};
+        if (!FinishGroupAvx2(w, live, count, scale, frames, g, stored, stored, marks, out))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+[[gnu::target("avx2,fma")]] bool SumBlockWithAvx2(BlockWork& w, int live, std::int32_t count,
+                                                  int frames, std::int16_t* out) {
+    const double scale = count > 0 && (count & (count - 1)) == 0 ? 1.0 / count : 0.0;
+    if (w.sameChannels && w.leftSinesOnly)
+        return SumSineGroupsAvx2(w, live, count, scale, frames, out);
+    return SumGroupsAvx2(w, live, count, scale, frames, out);
 }
 
 } // namespace orvane
