@@ -16,14 +16,18 @@ using namespace block_render;
 
 namespace {
 
+// A row of the stage: every record's slot, padded to a whole number of
+// 256-bit vectors so that every row starts on one (its loads need that).
+constexpr int kStageRow = (kSlots + 7) / 8 * 8;
+
 // A block's phases frame after frame (as they are stepped), `frames` rows of
-// kSlots, to the records' rows of w.phases: four frames and two vectors of
+// the stage, to the records' rows of w.phases: four frames and two vectors of
 // records at a time, a 4 × 4 transpose in each half of the 256-bit lanes;
 // a last run of fewer than four frames one by one. Storing each frame's four
 // lanes apart while stepping cost about nine instructions a vector and
 // frame, the stage and its transpose about three.
 template <int V>
-[[gnu::target("avx2")]] void StoreStagedPhases(BlockWork& w, const float (*stage)[kSlots],
+[[gnu::target("avx2")]] void StoreStagedPhases(BlockWork& w, const float (*stage)[kStageRow],
                                                int frames) {
     int j = 0;
     for (; j + 4 <= frames; j += 4) {
@@ -119,7 +123,7 @@ template <int V, Steps Kind, class Noise, bool Guarded = true>
     // times 0, which is NaN from the first value that is not finite on.
     __m256d highest = zero, poisoned = zero;
     // Not value-initialised: every row read is written.
-    alignas(32) float stage[kBlockFrames][kSlots];
+    alignas(32) float stage[kBlockFrames][kStageRow];
     for (int j = 0; j < frames; ++j) {
         // Record 0's new Omega, which the records that follow it read.
         __m256d next0 = _mm256_setzero_pd();
