@@ -37,6 +37,9 @@ void PrepareWork(const EngineState& state, BlockWork& w) {
     w.noiseCount = 0;
     w.sameChannels = true;
     w.phasesUsed = false;
+    w.leftSinesOnly = true;
+    w.shapes = false;
+    bool steady = true, linear = true;
     for (int k = 0; k < state.OscCount; ++k) {
         const TOscillator& o = state.OscBank[k];
         if (o.ModeIndependent) {
@@ -70,7 +73,17 @@ void PrepareWork(const EngineState& state, BlockWork& w) {
         if (w.inLeft[k] != w.inRight[k] ||
             (w.inLeft[k] && (w.noise[k] || !(w.leftAmp[k] == w.rightAmp[k]))))
             w.sameChannels = false;
+        if (!w.inLeft[k] || !w.estimated[k])
+            w.leftSinesOnly = false;
+        if ((w.inLeft[k] || w.inRight[k]) &&
+            (o.WaveIndex == kSquareWave || o.WaveIndex == kTriangleWave))
+            w.shapes = true;
+        if (w.follows[k] != 0 || w.mul[k] != 1.0 || w.add[k] != 0.0)
+            steady = false;
+        if (w.mul[k] != 1.0)
+            linear = false;
     }
+    w.settledSteps = steady ? Steps::Steady : linear ? Steps::Linear : Steps::Any;
     for (int k = state.OscCount; k < kSlots; ++k) {
         w.phase[k] = w.omega[k] = w.add[k] = 0.0;
         w.mul[k] = 1.0;
@@ -221,12 +234,33 @@ void TriangleValues(BlockWork& w, int k, int frames) {
 void WaveValuesOfBlock(BlockWork& w, const EngineState& state, int frames) {
     const int estimated = (frames + 3) / 4 * 4;
     static_assert(kBlockFrames % 4 == 0);
+    // In a whole block the rows of records one after the other lie end to
+    // end in both arrays: each run of them is estimated in one call.
+    static_assert(sizeof w.phases[0] == kBlockFrames * sizeof(float) &&
+                  sizeof w.values[0] == kBlockFrames * sizeof(double));
+    int run = 0; // the records from `run` on wait for their estimates
+    const auto estimateRun = [&](int end) {
+        if (end > run)
+            EstimateSineRun(w.phases[run], w.values[run], (end - run) * kBlockFrames);
+    };
     for (int k = 0; k < state.OscCount; ++k) {
-        if ((!w.inLeft[k] && !w.inRight[k]) || w.noise[k])
+        if ((!w.inLeft[k] && !w.inRight[k]) || w.noise[k]) {
+            if (frames == kBlockFrames)
+                estimateRun(k);
+            run = k + 1;
+            continue;
+        }
+        if (frames == kBlockFrames)
             continue;
         for (int j = frames; j < estimated; ++j)
             w.phases[k][j] = 0.0f; // every estimated entry holds a number
         EstimateSineRun(w.phases[k], w.values[k], frames);
+    }
+    if (frames == kBlockFrames)
+        estimateRun(state.OscCount);
+    for (int k = 0; w.shapes && k < state.OscCount; ++k) {
+        if ((!w.inLeft[k] && !w.inRight[k]) || w.noise[k])
+            continue;
         const std::int32_t wave = state.OscBank[k].WaveIndex;
         if (wave == kTriangleWave) {
             TriangleValues(w, k, frames);
@@ -245,6 +279,8 @@ void WaveValuesOfBlock(BlockWork& w, const EngineState& state, int frames) {
 // same.
 void ClearGroupTails(BlockWork& w, int live, int frames) {
     const int end = (frames + kGroupFrames - 1) / kGroupFrames * kGroupFrames;
+    if (end == frames)
+        return;
     for (int k = 0; k < live; ++k) {
         std::fill(&w.values[k][frames], &w.values[k][end], 0.0);
         std::fill(&w.rightNoise[k][frames], &w.rightNoise[k][end], 0.0);
@@ -256,27 +292,28 @@ using PinkRowArray = std::array<float, PinkRowCount>;
 } // namespace
 
 Steps block_render::StepsOfBank(const BlockWork& w, int live) {
-    bool steady = true, linear = true;
+    if (w.settledSteps != Steps::Steady)
+        return w.settledSteps;
     for (int k = 0; k < live; ++k) {
-        const bool negativeZero = w.omega[k] == 0.0 && std::signbit(w.omega[k]);
-        if (w.follows[k] != 0 || w.mul[k] != 1.0 || w.add[k] != 0.0 || negativeZero)
-            steady = false;
-        if (w.mul[k] != 1.0)
-            linear = false;
+        if (w.omega[k] == 0.0 && std::signbit(w.omega[k]))
+            return Steps::Linear; // −0 × 1 + 0 is +0: this Omega changes once
     }
-    return steady ? Steps::Steady : linear ? Steps::Linear : Steps::Any;
+    return Steps::Steady;
 }
 
 // The left sum after record k, before its rounding to float, is
-// mid = sum + round(v × a) from an estimate v within B of the library sine;
-// formed from the sine itself it would lie within
-//   B |a| + 2^-52 |a| (1 + B) + 2^-53 (|mid| + |exact|)
-// of mid (the product's two roundings and the sum's). Every sum so far is
-// below M = 1.001 × (|a| of the records added up to k) in magnitude (each
-// value at most 1 + B, each rounding to float 2^-24 more), so the margin
+// mid = round(sum + v × a), one fused multiply-add (x86_64/block_render_avx2.cpp),
+// from an estimate v within B of the library sine s; the plain evaluation
+// forms exact = round(sum + round(s × a)), which lies within
+//   B |a| + 2^-53 |a| + 2^-53 (|mid| + |exact|)
+// of mid (the estimate's error, the plain product's rounding and the two
+// sums' roundings). Every sum so far is below M = 1.001 × (|a| of the records
+// added up to k) in magnitude (each value at most 1 + B, each rounding to
+// float 2^-24 more), so the margin
 //   B |a| + 2^-51 (|a| + M)
-// covers it with room for the roundings of mid − margin and mid + margin.
-// Where both of those round to the same float, so does the exact sum.
+// covers it with room for the roundings of mid − margin and mid + margin
+// (as it would a mid rounded twice, its product apart: 2^-52 |a| (1 + B)
+// more). Where both of those round to the same float, so does the exact sum.
 void block_render::LeftSumMargins(int live, BlockWork& w) {
     double reach = 0.0;
     for (int k = 0; k < live; ++k) {
@@ -289,6 +326,32 @@ void block_render::LeftSumMargins(int live, BlockWork& w) {
 }
 
 void block_render::ExactSums(BlockWork& w, int live, int frame, float& left, float& right) {
+    if (w.sameChannels) {
+        // The right sum is the left one: each library sine wanted is found
+        // once, and the bounds are tried for one channel only. The margins
+        // (see LeftSumMargins) decide most records at the cost of one sum;
+        // each estimate's own bound, and else the library sine, the rest.
+        float l = 0.0f;
+        for (int k = 0; k < live; ++k) {
+            if (!w.inLeft[k])
+                continue;
+            const double value = w.values[k][frame];
+            const float amp = static_cast<float>(w.leftAmp[k]);
+            if (w.estimated[k]) {
+                const double mid = static_cast<double>(l) + value * static_cast<double>(amp);
+                const float low = static_cast<float>(mid - w.leftSumMargin[k]);
+                if (low == static_cast<float>(mid + w.leftSumMargin[k])) {
+                    l = low;
+                    continue;
+                }
+            }
+            SineOfPhase sine{value, w.estimated[k] ? SineEstimateBound(value) : 0.0,
+                             w.phases[k][frame]};
+            l = AddSine(l, sine, amp);
+        }
+        left = right = l;
+        return;
+    }
     float l = 0.0f, r = 0.0f;
     for (int k = 0; k < live; ++k) {
         if (!w.inLeft[k] && !w.inRight[k])

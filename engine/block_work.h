@@ -26,6 +26,14 @@ inline constexpr int kGroupFrames = 16;
 inline constexpr int kGroupVectors = kGroupFrames / 4;
 static_assert(kBlockFrames % kGroupFrames == 0);
 
+// How a bank's frequencies change from frame to frame. Steady: no record
+// follows record 0 and every one keeps its frequency exactly (Omega × 1 + 0
+// is Omega itself, a −0 aside), so the phase step Omega / rate is the same at
+// every frame. Linear: every step multiplies by exactly 1 (SweepMul, or
+// FreqFactor for a record that follows record 0), so Omega × mul is Omega
+// itself and the step is an addition alone. Any: neither.
+enum class Steps { Steady, Linear, Any };
+
 // What a block needs of the bank, and its working values.
 struct BlockWork {
     // Per slot: the run-time values while stepping (floats held as doubles),
@@ -59,6 +67,14 @@ struct BlockWork {
     // Some record's values are read at its phases (no noise): the phases of
     // the block are kept.
     bool phasesUsed;
+    // Every record adds a sine estimate to the left sums.
+    bool leftSinesOnly;
+    // Some record sounds a square or a triangle, whose values are found from
+    // the sine estimates.
+    bool shapes;
+    // The bank's Steps as far as the settings tell: a steady bank is only
+    // Linear for a block where some Omega is −0 (see StepsOfBank).
+    Steps settledSteps;
 
     // Over a block: the phases each record reaches, and at them the sine
     // estimates (sine waves) or the exact waveform values (square, triangle,
@@ -136,15 +152,8 @@ struct NoNoise {
     void operator()(int) const {}
 };
 
-// How a bank's frequencies change from frame to frame. Steady: no record
-// follows record 0 and every one keeps its frequency exactly (Omega × 1 + 0
-// is Omega itself, a −0 aside), so the phase step Omega / rate is the same at
-// every frame. Linear: every step multiplies by exactly 1 (SweepMul, or
-// FreqFactor for a record that follows record 0), so Omega × mul is Omega
-// itself and the step is an addition alone. Any: neither.
-enum class Steps { Steady, Linear, Any };
-
-// The kind of steps of the first `live` records.
+// The kind of steps of the first `live` records, the live ones of the
+// PrepareWork that filled `w` (see BlockWork::settledSteps).
 Steps StepsOfBank(const BlockWork& w, int live);
 
 // Each sounding record's BlockWork::leftSumMargin, from the left amplitudes

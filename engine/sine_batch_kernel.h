@@ -65,14 +65,21 @@ template <int N, class Ops>
     V c[kTerms];
     for (int n = 0; n < kTerms; ++n)
         c[n] = V{} + kSineFit[n];
+#pragma GCC unroll 2
     for (int i = 0; i < count; i += N) {
         V x;
         for (int j = 0; j < N; ++j)
             x[j] = phases[i + j];
+        // A phase out of range becomes NaN before the first step, which every
+        // step keeps (false for NaN and infinities too): the phase itself is
+        // not needed again, and no copy of it is held for a test at the end.
+        x = x * x <= largestSquared ? x : nan;
         // Any k near x / π will do: the polynomial holds a little past π/2.
         const V shifted = Ops::MulAdd(x, oneOverPi, roundMagic);
         const V k = shifted - roundMagic;
-        const VI odd = (reinterpret_cast<VI>(shifted) & 1) << 63; // k's parity as a sign
+        // k's parity as a sign: its lowest bit shifted to the top, the
+        // other bits shifted out.
+        const VI odd = reinterpret_cast<VI>(shifted) << 63;
         V r = Ops::MulAdd(k, part1, x); // k × part1 is exact: fused or not, the same
         r = Ops::MulAdd(k, part2, r);
         r = Ops::MulAdd(k, part3, r);
@@ -85,7 +92,6 @@ template <int N, class Ops>
             p = Ops::MulAdd(p, z, c[n]);
         V v = Ops::MulAdd(r * z, p, r);
         v = reinterpret_cast<V>(reinterpret_cast<VI>(v) ^ odd);
-        v = x * x <= largestSquared ? v : nan; // false for NaN and infinities too
         std::memcpy(&sines[i], &v, sizeof v);
     }
 }

@@ -7,8 +7,17 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 namespace orvane {
+
+namespace {
+
+// Two frames of a run side by side.
+typedef double Lanes __attribute__((vector_size(16)));
+typedef float Floats __attribute__((vector_size(8)));
+
+} // namespace
 
 bool SteadyPhases(double& phase, double increment, float* out, int frames) {
     double p = phase;
@@ -21,9 +30,22 @@ bool SteadyPhases(double& phase, double increment, float* out, int frames) {
         p = q;
         double step = 0.0;
         const int run = SameStepRun(q, increment, kTwoPi, frames - j, step);
-        // q + k × step is exact: a multiple of q's unit below the power of two.
-        for (int k = 1; k <= run; ++k)
-            out[j + k - 1] = static_cast<float>(q + k * step);
+        // q + k × step is exact: a multiple of q's unit below the power of
+        // two; so is every sum of steps on the way, which four lanes of
+        // frames add up, four steps at a time, instead of multiplying.
+        Lanes low = {q + step, q + 2 * step}, high = {q + 3 * step, q + 4 * step};
+        const Lanes stride = Lanes{} + 4 * step;
+        int k = 0;
+        for (; k + 4 <= run; k += 4) {
+            const Floats first = __builtin_convertvector(low, Floats),
+                         second = __builtin_convertvector(high, Floats);
+            std::memcpy(out + j + k, &first, sizeof first);
+            std::memcpy(out + j + k + 2, &second, sizeof second);
+            low += stride;
+            high += stride;
+        }
+        for (int i = 0; k < run; ++k, ++i)
+            out[j + k] = static_cast<float>(i < 2 ? low[i] : high[i - 2]);
         if (run > 0) {
             j += run;
             p = q + run * step;

@@ -399,6 +399,63 @@ TEST(MixFrames, AFaultInsideABlockKeepsTheFramesBeforeIt) {
     EXPECT_EQ(samples[2 * faultFrame], 0x5555) << "nothing of the faulting frame";
 }
 
+// The least Omega from `step` × `rate` on (a step in radians a frame) whose
+// step from `phase` leaves the phase above 2π after the left pass's one wrap.
+float OmegaLeavingAPhaseAbove(float phase, double step, double rate) {
+    float omega = static_cast<float>(step * rate);
+    for (int tries = 0; tries < 1000000; ++tries, omega = std::nextafter(omega, 1e9f)) {
+        const double p = static_cast<float>(phase + omega / rate);
+        if (p > 2 * std::numbers::pi &&
+            static_cast<float>(p - 2 * std::numbers::pi) > 2 * std::numbers::pi)
+            return omega;
+    }
+    ADD_FAILURE() << "no step found from " << phase;
+    return omega;
+}
+
+TEST(MixFrames, MatchesForSteadyBanksAtTheEdgesOfTheUnguardedSteps) {
+    // Twelve fixed tones (three vectors of records, no noise): the steps
+    // without their guards are taken only where every phase starts at most
+    // at 2π and moves at most π a frame. One record here sits at or just
+    // past those edges; further out a phase may stay above 2π after its
+    // wrap (the right pass wraps it once more) or stop being finite. Runs of every length
+    // up to a block and past it, so that the last frames of a block, fewer
+    // than four, are stored too.
+    const double rate = 44100;
+    const double pi = std::numbers::pi, twoPi = 2 * pi;
+    const float belowTwoPi = std::nextafter(static_cast<float>(twoPi), 0.0f);
+    struct Edge {
+        const char* name;
+        float phase;
+        float omega;
+    } edges[] = {
+        {"a step of π from just below 2π", belowTwoPi, static_cast<float>(pi * rate)},
+        {"a step of −π", 1.0f, static_cast<float>(-pi * rate)},
+        {"a step just past π", 3.0f, std::nextafter(static_cast<float>(pi * rate), 1e9f)},
+        {"a step just past 2π", belowTwoPi, OmegaLeavingAPhaseAbove(belowTwoPi, twoPi, rate)},
+        {"a step of 3π", 0.5f, static_cast<float>(3 * pi * rate)},
+        {"a phase of 2π rounded up", static_cast<float>(twoPi), 1000.0f},
+        {"a phase above 4π", 13.0f, 1000.0f},
+        {"a phase far below 0", -1e30f, 1000.0f},
+        {"an infinite phase", -std::numeric_limits<float>::infinity(), 1000.0f},
+        {"a NaN phase", std::nanf(""), 1000.0f},
+    };
+    for (const Edge& edge : edges) {
+        for (int at = 0; at < 12; at += 11) {
+            EngineState s = SeededState(1, 12, static_cast<std::int32_t>(rate));
+            for (int k = 0; k < s.OscCount; ++k)
+                s.OscBank[k] = PreparedTone(100.0f + 73.0f * static_cast<float>(k), 0, 1.0f,
+                                            static_cast<float>(29 * k));
+            s.OscBank[at].Phase = edge.phase;
+            s.OscBank[at].Omega = edge.omega;
+            CompareRuns(s, {1, 2, 3, 4, 5, 6, 7, 111, 113, 224, 230},
+                        std::string(edge.name) + ", record " + std::to_string(at));
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
 // Renders with the portable kernels only while it lives.
 class PortableKernelsOnly {
 public:
