@@ -45,107 +45,117 @@ struct LaneByLane {
     }
 };
 
-// Frames from out[0] on, at most `most`, whose phases stay on the grid of
-// `phase`, each Omega of them one step of `omegaStep` on from the one before:
-// writes their phases and leaves phase and omega at the last one's. N frames
-// at a time, the last fewer than N one by one.
+// The frames of Omega's run from out[0] on, `most` of them, each Omega one
+// step of `omegaStep` on from the one before: writes their phases and leaves
+// phase and omega at the last one's. Where the phase keeps to one grid for N
+// frames or more, N frames at a time; every other frame (a crossing of a
+// power of two, a wrap, the frames after a wrap, the last frames) the plain
+// way, without leaving the run. Fewer than `most` where a plain step meets a
+// value that is not finite or a phase that stays above 2π: that frame is
+// left to the caller.
 template <int N, class Ops>
-[[gnu::always_inline]] inline int PhaseRun(double& phase, double& omega, double omegaStep,
-                                           double rate, double reciprocal, float* out, int most) {
+[[gnu::always_inline]] inline int PhaseRuns(double& phase, double& omega, double omegaStep,
+                                            double rate, double reciprocal, float* out, int most) {
     using V = typename Lanes<N>::Real;
     using S = typename Lanes<N>::Single;
-    FloatGrid grid{};
-    // A phase too close to its grid's limit for N more frames (just after a
-    // wrap, where the grids are fine) is stepped the plain way: a run would
-    // cost more than the frames it saves. The limit lies less than the phase
-    // above it (below twice its power of two), so a phase below N + 2
-    // increments, where the runs are a few frames long at most, is sent back
-    // before its grid is found.
-    const double firstIncrement = omega * reciprocal;
-    if (!(phase >= (N + 2) * firstIncrement) || !GridOf(phase, kTwoPi, grid) ||
-        grid.limit - phase < N * firstIncrement)
-        return 0;
-    const double start = phase;
-    // The vectors' increments are Omega × (1 / rate), not Omega / rate: a
-    // multiplication instead of a division, within 2^-52 of the quotient.
-    // Their sums with the phase lie within unit × 2^-27 of the exact ones, so
-    // they round to the same float wherever they lie farther than that from
-    // a point half way between two floats (ties included); a frame nearer
-    // than unit × 2^-26 leaves the vectors.
-    const double safe = 0.5 * grid.unit - grid.unit * 0x1p-26;
-    double reached = start, frequency = omega;
-    int n = 0;
     V lane{};
     for (int i = 0; i < N; ++i)
         lane[i] = i;
     // Small multiples of a step on Omega's grid, and their sums with Omega
     // below its grid's limit: exact, in whatever order they are added.
-    V frequencies = frequency + lane * omegaStep;
-    const V zero{}, starts = start + zero;
-    // The phase before the vector's frames in every lane. It and Omega are
-    // carried on by the vector's total step and N Omega steps, found apart
-    // from them: the chain from one vector to the next is one addition.
-    V reachedLanes = starts;
-    // Every increment of the run is positive where the first is (Omega only
-    // grows), as StepOnGrid needs.
-    if (firstIncrement > 0.0) {
-        for (; n + N <= most; n += N) {
-            const V sum =
-                starts + frequencies * reciprocal; // rounded to double as the step rounds it
-            const V rounded = Ops::RoundToFloat(sum);
-            // Each frame's step, and the phases they reach: sums of multiples
-            // of the unit below the limit, exact in any order.
-            V reachedSteps = rounded - starts;
-            if constexpr (N == 4) {
-                reachedSteps += __builtin_shufflevector(reachedSteps, zero, 4, 0, 1, 2);
-                reachedSteps += __builtin_shufflevector(reachedSteps, zero, 4, 5, 0, 1);
-            } else {
-                static_assert(N == 2);
-                reachedSteps += __builtin_shufflevector(reachedSteps, zero, 2, 0);
+    const V laneSteps = lane * omegaStep;
+    const double vectorStep = N * omegaStep;
+    const V zero{};
+    double p = phase, o = omega;
+    int n = 0;
+    while (n < most) {
+        FloatGrid grid{};
+        // A phase too close to its grid's limit for N more frames (just after
+        // a wrap, where the grids are fine) is stepped the plain way: a vector
+        // would cost more than the frames it saves. The limit lies less than
+        // the phase above it (below twice its power of two), so a phase below
+        // N + 2 increments, where the runs are a few frames long at most, is
+        // sent on before its grid is found. Every increment of a vector is
+        // positive where the first is (Omega only grows), as StepOnGrid needs.
+        const double firstIncrement = o * reciprocal;
+        if (most - n >= N && p >= (N + 2) * firstIncrement && firstIncrement > 0.0 &&
+            GridOf(p, kTwoPi, grid) && grid.limit - p >= N * firstIncrement) {
+            // The vectors' increments are Omega × (1 / rate), not Omega / rate:
+            // a multiplication instead of a division, within 2^-52 of the
+            // quotient. Their sums with the phase lie within unit × 2^-27 of
+            // the exact ones, so they round to the same float wherever they
+            // lie farther than that from a point half way between two floats
+            // (ties included); a frame nearer than unit × 2^-26 leaves the
+            // vectors.
+            const double safe = 0.5 * grid.unit - grid.unit * 0x1p-26;
+            V frequencies = o + laneSteps;
+            const V starts = p + zero;
+            // The phase before the vector's frames in every lane. It and Omega
+            // are carried on by the vector's total step and N Omega steps,
+            // found apart from them: the chain from one vector to the next is
+            // one addition.
+            V reachedLanes = starts;
+            bool left = false;
+            for (; n + N <= most; n += N) {
+                const V sum =
+                    starts + frequencies * reciprocal; // rounded to double as the step rounds it
+                const V rounded = Ops::RoundToFloat(sum);
+                // Each frame's step, and the phases they reach: sums of
+                // multiples of the unit below the limit, exact in any order.
+                V reachedSteps = rounded - starts;
+                if constexpr (N == 4) {
+                    reachedSteps += __builtin_shufflevector(reachedSteps, zero, 4, 0, 1, 2);
+                    reachedSteps += __builtin_shufflevector(reachedSteps, zero, 4, 5, 0, 1);
+                } else {
+                    static_assert(N == 2);
+                    reachedSteps += __builtin_shufflevector(reachedSteps, zero, 2, 0);
+                }
+                const V after = reachedLanes + reachedSteps;
+                // As StepOnGrid: a sum safely rounded (see above; the
+                // difference of the sum and its float is exact) and every
+                // phase at most at the limit (then the sum, within half a unit
+                // of it, is below the next power of two, on the same grid; a
+                // sum beyond it rounds to a phase beyond the limit).
+                const auto kept = (Ops::Magnitude(sum - rounded) < safe) & (after <= grid.limit);
+                // The frames up to the first that leaves the vectors are kept;
+                // the lanes after it are written over by the frames that
+                // follow.
+                const int keep = Ops::LeadingSet(kept);
+                const S single = __builtin_convertvector(after, S);
+                std::memcpy(out + n, &single, sizeof single);
+                if (keep < N) {
+                    double before[N + 1];
+                    before[0] = reachedLanes[0];
+                    std::memcpy(before + 1, &after, sizeof after);
+                    p = before[keep];
+                    o = frequencies[keep];
+                    n += keep;
+                    left = true;
+                    break;
+                }
+                if constexpr (N == 4)
+                    reachedLanes += __builtin_shufflevector(reachedSteps, reachedSteps, 3, 3, 3, 3);
+                else
+                    reachedLanes += __builtin_shufflevector(reachedSteps, reachedSteps, 1, 1);
+                frequencies += vectorStep;
             }
-            const V after = reachedLanes + reachedSteps;
-            // As StepOnGrid: a sum safely rounded (see above; the difference
-            // of the sum and its float is exact) and every phase at most at
-            // the limit (then the sum, within half a unit of it, is below the
-            // next power of two, on the same grid; a sum beyond it rounds to
-            // a phase beyond the limit).
-            const auto kept = (Ops::Magnitude(sum - rounded) < safe) & (after <= grid.limit);
-            // The frames up to the first that leaves the run are kept; the
-            // lanes after it are written over by the frames that follow.
-            const int keep = Ops::LeadingSet(kept);
-            const S single = __builtin_convertvector(after, S);
-            std::memcpy(out + n, &single, sizeof single);
-            if (keep < N) {
-                phase = keep > 0 ? after[keep - 1] : reachedLanes[0];
-                omega = frequencies[keep];
-                return n + keep;
+            if (!left) {
+                p = reachedLanes[0];
+                o = frequencies[0];
+                if (n == most)
+                    break;
             }
-            if constexpr (N == 4)
-                reachedLanes += __builtin_shufflevector(reachedSteps, reachedSteps, 3, 3, 3, 3);
-            else
-                reachedLanes += __builtin_shufflevector(reachedSteps, reachedSteps, 1, 1);
-            frequencies += N * omegaStep;
         }
-    }
-    reached = reachedLanes[0];
-    frequency = frequencies[0];
-    // The last frames, fewer than N, one by one.
-    for (; n < most; ++n) {
-        // The step from the run's first phase is the step from every phase
-        // of the run: all lie on the same grid.
-        double step = 0.0;
-        const double increment = frequency / rate;
-        if (!(increment > 0.0) || !StepOnGrid(start, increment, grid, step))
+        // One frame the plain way; Omega's run vouches for the next Omega.
+        double q = 0.0;
+        if (!StepPhaseOnce(p, o / rate, q))
             break;
-        const double after = reached + step; // exact: a multiple of the unit below the limit
-        if (!(after <= grid.limit))
-            break;
-        reached = after;
-        out[n] = static_cast<float>(reached);
-        frequency += omegaStep; // exact: Omega's run vouches for it
+        out[n++] = static_cast<float>(q);
+        p = q;
+        o += omegaStep;
     }
-    phase = reached;
-    omega = frequency;
+    phase = p;
+    omega = o;
     return n;
 }
 
@@ -179,8 +189,8 @@ template <int N, class Ops>
         // Then the frames over which the phase keeps its step: Omega's run
         // bounds them.
         if (omegaLeft > 0) {
-            const int run = PhaseRun<N, Ops>(p, o, omegaStep, rate, reciprocal, out + j,
-                                             std::min(omegaLeft, frames - j));
+            const int run = PhaseRuns<N, Ops>(p, o, omegaStep, rate, reciprocal, out + j,
+                                              std::min(omegaLeft, frames - j));
             j += run;
             omegaLeft -= run;
         }
