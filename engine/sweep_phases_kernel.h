@@ -21,13 +21,20 @@ namespace orvane::sweep_phases_detail {
 template <int N> struct Lanes {
     typedef double Real __attribute__((vector_size(8 * N)));
     typedef float Single __attribute__((vector_size(4 * N)));
+    typedef long long Mask __attribute__((vector_size(8 * N)));
 };
 
-// The portable operations the body leaves to each kernel: how many lanes of
-// a comparison's mask, from the first on, are set (lane by lane here), every
-// lane's magnitude, and every lane rounded to float and back. The AVX2 kernel
-// has an instruction or two for each.
+// The portable operations the body leaves to each kernel: whether every lane
+// of a comparison's mask is set, how many lanes of it, from the first on, are
+// set (lane by lane here), every lane's magnitude, and every lane rounded to
+// float and back. The AVX2 kernel has an instruction or two for each.
 struct LaneByLane {
+    template <class M> static bool AllSet(M mask) {
+        for (int i = 0; i < static_cast<int>(sizeof mask / sizeof mask[0]); ++i)
+            if (mask[i] == 0)
+                return false;
+        return true;
+    }
     template <class M> static int LeadingSet(M mask) {
         int n = 0;
         while (n < static_cast<int>(sizeof mask / sizeof mask[0]) && mask[n] != 0)
@@ -48,11 +55,12 @@ struct LaneByLane {
 // The frames of Omega's run from out[0] on, `most` of them, each Omega one
 // step of `omegaStep` on from the one before: writes their phases and leaves
 // phase and omega at the last one's. Where the phase keeps to one grid for N
-// frames or more, N frames at a time; every other frame (a crossing of a
-// power of two, a wrap, the frames after a wrap, the last frames) the plain
-// way, without leaving the run. Fewer than `most` where a plain step meets a
-// value that is not finite or a phase that stays above 2π: that frame is
-// left to the caller.
+// frames or more, N frames at a time (the last vector of the run partly
+// written where fewer than N frames are left); every other frame (a crossing
+// of a power of two, a wrap, the frames after a wrap) the plain way, without
+// leaving the run. Fewer than `most` where a plain step meets a value that is
+// not finite or a phase that stays above 2π: that frame is left to the
+// caller.
 template <int N, class Ops>
 [[gnu::always_inline]] inline int PhaseRuns(double& phase, double& omega, double omegaStep,
                                             double rate, double reciprocal, float* out, int most) {
@@ -78,8 +86,8 @@ template <int N, class Ops>
         // sent on before its grid is found. Every increment of a vector is
         // positive where the first is (Omega only grows), as StepOnGrid needs.
         const double firstIncrement = o * reciprocal;
-        if (most - n >= N && p >= (N + 2) * firstIncrement && firstIncrement > 0.0 &&
-            GridOf(p, kTwoPi, grid) && grid.limit - p >= N * firstIncrement) {
+        if (p >= (N + 2) * firstIncrement && firstIncrement > 0.0 && GridOf(p, kTwoPi, grid) &&
+            grid.limit - p >= N * firstIncrement) {
             // The vectors' increments are Omega × (1 / rate), not Omega / rate:
             // a multiplication instead of a division, within 2^-52 of the
             // quotient. Their sums with the phase lie within unit × 2^-27 of
@@ -95,14 +103,15 @@ template <int N, class Ops>
             // found apart from them: the chain from one vector to the next is
             // one addition.
             V reachedLanes = starts;
-            bool left = false;
-            for (; n + N <= most; n += N) {
+            V after, reachedSteps;
+            typename Lanes<N>::Mask kept;
+            for (;;) {
                 const V sum =
                     starts + frequencies * reciprocal; // rounded to double as the step rounds it
                 const V rounded = Ops::RoundToFloat(sum);
                 // Each frame's step, and the phases they reach: sums of
                 // multiples of the unit below the limit, exact in any order.
-                V reachedSteps = rounded - starts;
+                reachedSteps = rounded - starts;
                 if constexpr (N == 4) {
                     reachedSteps += __builtin_shufflevector(reachedSteps, zero, 4, 0, 1, 2);
                     reachedSteps += __builtin_shufflevector(reachedSteps, zero, 4, 5, 0, 1);
@@ -110,41 +119,46 @@ template <int N, class Ops>
                     static_assert(N == 2);
                     reachedSteps += __builtin_shufflevector(reachedSteps, zero, 2, 0);
                 }
-                const V after = reachedLanes + reachedSteps;
+                after = reachedLanes + reachedSteps;
                 // As StepOnGrid: a sum safely rounded (see above; the
                 // difference of the sum and its float is exact) and every
                 // phase at most at the limit (then the sum, within half a unit
                 // of it, is below the next power of two, on the same grid; a
                 // sum beyond it rounds to a phase beyond the limit).
-                const auto kept = (Ops::Magnitude(sum - rounded) < safe) & (after <= grid.limit);
-                // The frames up to the first that leaves the vectors are kept;
-                // the lanes after it are written over by the frames that
-                // follow.
-                const int keep = Ops::LeadingSet(kept);
+                kept = (Ops::Magnitude(sum - rounded) < safe) & (after <= grid.limit);
+                // The run's last vector, and one with a frame that leaves the
+                // vectors, are left to the code below.
+                if (!Ops::AllSet(kept) || most - n <= N)
+                    break;
                 const S single = __builtin_convertvector(after, S);
                 std::memcpy(out + n, &single, sizeof single);
-                if (keep < N) {
-                    double before[N + 1];
-                    before[0] = reachedLanes[0];
-                    std::memcpy(before + 1, &after, sizeof after);
-                    p = before[keep];
-                    o = frequencies[keep];
-                    n += keep;
-                    left = true;
-                    break;
-                }
                 if constexpr (N == 4)
                     reachedLanes += __builtin_shufflevector(reachedSteps, reachedSteps, 3, 3, 3, 3);
                 else
                     reachedLanes += __builtin_shufflevector(reachedSteps, reachedSteps, 1, 1);
                 frequencies += vectorStep;
+                n += N;
             }
-            if (!left) {
-                p = reachedLanes[0];
-                o = frequencies[0];
-                if (n == most)
-                    break;
+            // The frames up to the first that leaves the vectors, and no more
+            // than are left, are kept; the lanes after them are written over
+            // by the frames that follow.
+            const int room = most - n;
+            const int keep = std::min(Ops::LeadingSet(kept), room);
+            const S single = __builtin_convertvector(after, S);
+            if (room >= N) {
+                std::memcpy(out + n, &single, sizeof single);
+            } else {
+                for (int i = 0; i < keep; ++i)
+                    out[n + i] = single[i];
             }
+            double before[N + 1];
+            before[0] = reachedLanes[0];
+            std::memcpy(before + 1, &after, sizeof after);
+            p = before[keep];
+            o = frequencies[0] + keep * omegaStep;
+            n += keep;
+            if (n == most)
+                break;
         }
         // One frame the plain way; Omega's run vouches for the next Omega.
         double q = 0.0;
@@ -164,14 +178,23 @@ template <int N, class Ops>
 [[gnu::always_inline]] inline bool SweepPhases(double& phase, double& omega, double add,
                                                double rate, float* out, int frames) {
     double p = phase, o = omega;
-    // Omega's run: further frames over which Omega keeps growing by omegaStep
-    // (see SameStepRun), found again only when it is used up.
-    double omegaStep = 0.0;
-    int omegaLeft = 0;
     // Found once for every run of the call.
     const double reciprocal = 1.0 / rate;
     for (int j = 0; j < frames;) {
-        // One frame stepped as the left pass steps it.
+        // Omega's run from this frame's Omega on: the frames over which it
+        // keeps growing by the same step (see SameStepRun), which bound the
+        // phase's runs. Every Omega after a call's first is a float; the
+        // first, where it is not, goes the plain way.
+        double omegaStep = 0.0;
+        const int most =
+            static_cast<float>(o) == o ? SameStepRun(o, add, FLT_MAX, frames - j, omegaStep) : 0;
+        if (most > 0) {
+            j += PhaseRuns<N, Ops>(p, o, omegaStep, rate, reciprocal, out + j, most);
+            if (j == frames)
+                break;
+        }
+        // One frame stepped as the left pass steps it: where Omega's run ends
+        // (or none was found) or a step fails.
         double q = 0.0;
         const double next = static_cast<float>(o + add);
         if (!StepPhaseOnce(p, o / rate, q) || !(std::fabs(next) <= FLT_MAX)) {
@@ -182,18 +205,6 @@ template <int N, class Ops>
         out[j++] = static_cast<float>(q);
         p = q;
         o = next;
-        if (omegaLeft > 0)
-            --omegaLeft; // next is one step of the run on
-        else
-            omegaLeft = SameStepRun(o, add, FLT_MAX, frames - j, omegaStep);
-        // Then the frames over which the phase keeps its step: Omega's run
-        // bounds them.
-        if (omegaLeft > 0) {
-            const int run = PhaseRuns<N, Ops>(p, o, omegaStep, rate, reciprocal, out + j,
-                                              std::min(omegaLeft, frames - j));
-            j += run;
-            omegaLeft -= run;
-        }
     }
     phase = p;
     omega = o;

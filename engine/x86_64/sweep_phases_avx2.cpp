@@ -23,6 +23,10 @@ namespace orvane {
 namespace {
 
 struct WholeMask {
+    template <class M> [[gnu::always_inline]] static inline bool AllSet(M mask) {
+        static_assert(sizeof(M) == sizeof(__m256d));
+        return _mm256_movemask_pd(reinterpret_cast<__m256d>(mask)) == 15;
+    }
     template <class M> [[gnu::always_inline]] static inline int LeadingSet(M mask) {
         static_assert(sizeof(M) == sizeof(__m256d));
         // The first clear lane; a bit past the four stands for "none".
