@@ -86,23 +86,38 @@ template <int N, class Ops>
         // sent on before its grid is found. Every increment of a vector is
         // positive where the first is (Omega only grows), as StepOnGrid needs.
         const double firstIncrement = o * reciprocal;
-        if (p >= (N + 2) * firstIncrement && firstIncrement > 0.0 && GridOf(p, kTwoPi, grid) &&
-            grid.limit - p >= N * firstIncrement) {
+        if (!(p >= (N + 2) * firstIncrement) || !(firstIncrement > 0.0) ||
+            !GridOf(p, kTwoPi, grid) || !(grid.limit - p >= N * firstIncrement)) {
+            // One frame the plain way; Omega's run vouches for the next Omega.
+            double q = 0.0;
+            if (!StepPhaseOnce(p, o / rate, q))
+                break;
+            out[n++] = static_cast<float>(q);
+            p = q;
+            o += omegaStep;
+            continue;
+        }
+        // The runs of one grid after the other.
+        for (;;) {
             // The vectors' increments are Omega × (1 / rate), not Omega / rate:
             // a multiplication instead of a division, within 2^-52 of the
-            // quotient. Their sums with the phase lie within unit × 2^-27 of
-            // the exact ones, so they round to the same float wherever they
-            // lie farther than that from a point half way between two floats
-            // (ties included); a frame nearer than unit × 2^-26 leaves the
-            // vectors.
+            // quotient. Their sums with a phase on the grid lie within
+            // unit × 2^-27 of the exact ones, so they round to the same float
+            // wherever they lie farther than that from a point half way
+            // between two floats (ties included); a frame nearer than
+            // unit × 2^-26 leaves the vectors.
             const double safe = 0.5 * grid.unit - grid.unit * 0x1p-26;
+            // Every phase of the grid steps by the same float step: the steps
+            // are found from the grid's power of two (2^23 units), not from
+            // the run's first phase, and so need not wait for it.
+            const double power = grid.unit * 0x1p23;
+            const V starts = power + zero;
             V frequencies = o + laneSteps;
-            const V starts = p + zero;
             // The phase before the vector's frames in every lane. It and Omega
             // are carried on by the vector's total step and N Omega steps,
             // found apart from them: the chain from one vector to the next is
             // one addition.
-            V reachedLanes = starts;
+            V reachedLanes = p + zero;
             V after, reachedSteps;
             typename Lanes<N>::Mask kept;
             for (;;) {
@@ -159,14 +174,30 @@ template <int N, class Ops>
             n += keep;
             if (n == most)
                 break;
+            // The frame that left the vectors, the plain way.
+            double q = 0.0;
+            if (!StepPhaseOnce(p, o / rate, q)) {
+                phase = p;
+                omega = o;
+                return n;
+            }
+            out[n++] = static_cast<float>(q);
+            p = q;
+            o += omegaStep;
+            // Where it crossed into the next grid (twice the unit, its own
+            // limit, the grid GridOf finds for it) with room there for a
+            // vector's frames, the runs carry on there; a wrap, a tie or the
+            // last few frames below a power of two go back to the checks
+            // above.
+            const double top = 2.0 * power;
+            const double unit = 2.0 * grid.unit;
+            const double belowTop = 2.0 * top - 4.0 * unit;
+            const double limit = kTwoPi < belowTop ? kTwoPi : belowTop;
+            if (!(p >= top) || !(limit - p >= N * (o * reciprocal)) || n == most)
+                break;
+            grid.unit = unit;
+            grid.limit = limit;
         }
-        // One frame the plain way; Omega's run vouches for the next Omega.
-        double q = 0.0;
-        if (!StepPhaseOnce(p, o / rate, q))
-            break;
-        out[n++] = static_cast<float>(q);
-        p = q;
-        o += omegaStep;
     }
     phase = p;
     omega = o;
