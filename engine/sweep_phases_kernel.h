@@ -26,8 +26,9 @@ template <int N> struct Lanes {
 
 // The portable operations the body leaves to each kernel: whether every lane
 // of a comparison's mask is set, how many lanes of it, from the first on, are
-// set (lane by lane here), every lane's magnitude, and every lane rounded to
-// float and back. The AVX2 kernel has an instruction or two for each.
+// set (lane by lane here), every lane's magnitude, every lane rounded to
+// float and back, and the first lanes of a vector of floats stored. The AVX2
+// kernel has an instruction or two for each.
 struct LaneByLane {
     template <class M> static bool AllSet(M mask) {
         for (int i = 0; i < static_cast<int>(sizeof mask / sizeof mask[0]); ++i)
@@ -49,6 +50,10 @@ struct LaneByLane {
     template <class V> static V RoundToFloat(V x) {
         typedef float Single __attribute__((vector_size(sizeof x / 2)));
         return __builtin_convertvector(__builtin_convertvector(x, Single), V);
+    }
+    template <class S> static void StoreFirst(float* out, S single, int count) {
+        for (int i = 0; i < count; ++i)
+            out[i] = single[i];
     }
 };
 
@@ -160,12 +165,10 @@ template <int N, class Ops>
             const int room = most - n;
             const int keep = std::min(Ops::LeadingSet(kept), room);
             const S single = __builtin_convertvector(after, S);
-            if (room >= N) {
+            if (room >= N)
                 std::memcpy(out + n, &single, sizeof single);
-            } else {
-                for (int i = 0; i < keep; ++i)
-                    out[n + i] = single[i];
-            }
+            else
+                Ops::StoreFirst(out + n, single, keep);
             double before[N + 1];
             before[0] = reachedLanes[0];
             std::memcpy(before + 1, &after, sizeof after);

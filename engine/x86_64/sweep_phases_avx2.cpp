@@ -42,6 +42,13 @@ struct WholeMask {
         static_assert(sizeof(V) == sizeof(__m256d));
         return reinterpret_cast<V>(_mm256_cvtps_pd(_mm256_cvtpd_ps(reinterpret_cast<__m256d>(x))));
     }
+    template <class S>
+    [[gnu::always_inline]] static inline void StoreFirst(float* out, S single, int count) {
+        static_assert(sizeof(S) == sizeof(__m128));
+        // Lane i is stored where i < count.
+        const __m128i mask = _mm_cmpgt_epi32(_mm_set1_epi32(count), _mm_setr_epi32(0, 1, 2, 3));
+        _mm_maskstore_ps(out, mask, reinterpret_cast<__m128>(single));
+    }
 };
 
 } // namespace
