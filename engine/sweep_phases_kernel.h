@@ -217,11 +217,12 @@ template <int N, class Ops>
     for (int j = 0; j < frames;) {
         // Omega's run from this frame's Omega on: the frames over which it
         // keeps growing by the same step (see SameStepRun), which bound the
-        // phase's runs. Every Omega after a call's first is a float; the
-        // first, where it is not, goes the plain way.
+        // phase's runs. Every phase and Omega after a call's first are
+        // floats; the first frame, where either is not, goes the plain way.
         double omegaStep = 0.0;
-        const int most =
-            static_cast<float>(o) == o ? SameStepRun(o, add, FLT_MAX, frames - j, omegaStep) : 0;
+        const int most = static_cast<float>(o) == o && static_cast<float>(p) == p
+                             ? SameStepRun(o, add, FLT_MAX, frames - j, omegaStep)
+                             : 0;
         if (most > 0) {
             j += PhaseRuns<N, Ops>(p, o, omegaStep, rate, reciprocal, out + j, most);
             if (j == frames)
