@@ -20,36 +20,20 @@ namespace orvane::sweep_phases_detail {
 
 template <int N> struct Lanes {
     typedef double Real __attribute__((vector_size(8 * N)));
+    typedef long long Whole __attribute__((vector_size(8 * N)));
     typedef float Single __attribute__((vector_size(4 * N)));
-    typedef long long Mask __attribute__((vector_size(8 * N)));
 };
 
-// The portable operations the body leaves to each kernel: whether every lane
-// of a comparison's mask is set, how many lanes of it, from the first on, are
-// set (lane by lane here), every lane's magnitude, every lane rounded to
-// float and back, and the first lanes of a vector of floats stored. The AVX2
-// kernel has an instruction or two for each.
+// The portable operations the body leaves to each kernel: the lanes of a
+// comparison's mask as the bits of a number (lane i bit i; lane by lane
+// here), and the first lanes of a vector of floats stored. The AVX2 kernel
+// has an instruction for each.
 struct LaneByLane {
-    template <class M> static bool AllSet(M mask) {
+    template <class M> static unsigned Bits(M mask) {
+        unsigned bits = 0;
         for (int i = 0; i < static_cast<int>(sizeof mask / sizeof mask[0]); ++i)
-            if (mask[i] == 0)
-                return false;
-        return true;
-    }
-    template <class M> static int LeadingSet(M mask) {
-        int n = 0;
-        while (n < static_cast<int>(sizeof mask / sizeof mask[0]) && mask[n] != 0)
-            ++n;
-        return n;
-    }
-    template <class V> static V Magnitude(V x) {
-        for (int i = 0; i < static_cast<int>(sizeof x / sizeof x[0]); ++i)
-            x[i] = std::fabs(x[i]);
-        return x;
-    }
-    template <class V> static V RoundToFloat(V x) {
-        typedef float Single __attribute__((vector_size(sizeof x / 2)));
-        return __builtin_convertvector(__builtin_convertvector(x, Single), V);
+            bits |= (mask[i] != 0 ? 1u : 0u) << i;
+        return bits;
     }
     template <class S> static void StoreFirst(float* out, S single, int count) {
         for (int i = 0; i < count; ++i)
@@ -78,7 +62,9 @@ template <int N, class Ops>
     // below its grid's limit: exact, in whatever order they are added.
     const V laneSteps = lane * omegaStep;
     const double vectorStep = N * omegaStep;
+    using W = typename Lanes<N>::Whole;
     const V zero{};
+    const S zeroSingle{};
     double p = phase, o = omega;
     int n = 0;
     while (n < most) {
@@ -109,49 +95,60 @@ template <int N, class Ops>
             // quotient. Their sums with a phase on the grid lie within
             // unit × 2^-27 of the exact ones, so they round to the same float
             // wherever they lie farther than that from a point half way
-            // between two floats (ties included); a frame nearer than
-            // unit × 2^-26 leaves the vectors.
-            const double safe = 0.5 * grid.unit - grid.unit * 0x1p-26;
+            // between two floats (ties included); a frame within 16 units of
+            // the double grid (unit × 2^-25) of it leaves the vectors.
+            //
             // Every phase of the grid steps by the same float step: the steps
             // are found from the grid's power of two (2^23 units), not from
-            // the run's first phase, and so need not wait for it.
+            // the run's first phase, and so need not wait for it. The sums lie
+            // on the power's double grid, so the last 29 bits of a sum are its
+            // part below the unit, 2^28 half a unit.
             const double power = grid.unit * 0x1p23;
             const V starts = power + zero;
+            const float powerSingle = static_cast<float>(power);
+            // The steps, the phases they reach and the limit as floats: the
+            // phases up to the limit, the steps and their sums up to them are
+            // multiples of the unit below twice the power, exact in float (a
+            // lane beyond the limit stays beyond it, whatever its rounding).
+            // The limit the largest float at most at it (2π is no float).
+            float limitSingle = static_cast<float>(grid.limit);
+            if (limitSingle > grid.limit)
+                limitSingle = std::nextafter(limitSingle, 0.0f);
             V frequencies = o + laneSteps;
             // The phase before the vector's frames in every lane. It and Omega
             // are carried on by the vector's total step and N Omega steps,
             // found apart from them: the chain from one vector to the next is
             // one addition.
-            V reachedLanes = p + zero;
-            V after, reachedSteps;
-            typename Lanes<N>::Mask kept;
+            S reachedLanes = static_cast<float>(p) + zeroSingle;
+            S after, reachedSteps;
+            unsigned kept;
+            constexpr unsigned kAll = (1u << N) - 1;
             for (;;) {
                 const V sum =
                     starts + frequencies * reciprocal; // rounded to double as the step rounds it
-                const V rounded = Ops::RoundToFloat(sum);
-                // Each frame's step, and the phases they reach: sums of
-                // multiples of the unit below the limit, exact in any order.
-                reachedSteps = rounded - starts;
+                const S rounded = __builtin_convertvector(sum, S);
+                // Each frame's step, and the phases they reach.
+                reachedSteps = rounded - powerSingle;
                 if constexpr (N == 4) {
-                    reachedSteps += __builtin_shufflevector(reachedSteps, zero, 4, 0, 1, 2);
-                    reachedSteps += __builtin_shufflevector(reachedSteps, zero, 4, 5, 0, 1);
+                    reachedSteps += __builtin_shufflevector(reachedSteps, zeroSingle, 4, 0, 1, 2);
+                    reachedSteps += __builtin_shufflevector(reachedSteps, zeroSingle, 4, 5, 0, 1);
                 } else {
                     static_assert(N == 2);
-                    reachedSteps += __builtin_shufflevector(reachedSteps, zero, 2, 0);
+                    reachedSteps += __builtin_shufflevector(reachedSteps, zeroSingle, 2, 0);
                 }
                 after = reachedLanes + reachedSteps;
-                // As StepOnGrid: a sum safely rounded (see above; the
-                // difference of the sum and its float is exact) and every
+                // As StepOnGrid: a sum safely rounded (see above) and every
                 // phase at most at the limit (then the sum, within half a unit
                 // of it, is below the next power of two, on the same grid; a
                 // sum beyond it rounds to a phase beyond the limit).
-                kept = (Ops::Magnitude(sum - rounded) < safe) & (after <= grid.limit);
+                const W fromHalf =
+                    ((reinterpret_cast<W>(sum) & 0x1fffffff) + (16 - (1 << 28))) & ~31ll;
+                kept = ~Ops::Bits(fromHalf == 0) & Ops::Bits(after <= limitSingle) & kAll;
                 // The run's last vector, and one with a frame that leaves the
                 // vectors, are left to the code below.
-                if (!Ops::AllSet(kept) || most - n <= N)
+                if (kept != kAll || most - n <= N)
                     break;
-                const S single = __builtin_convertvector(after, S);
-                std::memcpy(out + n, &single, sizeof single);
+                std::memcpy(out + n, &after, sizeof after);
                 if constexpr (N == 4)
                     reachedLanes += __builtin_shufflevector(reachedSteps, reachedSteps, 3, 3, 3, 3);
                 else
@@ -163,13 +160,12 @@ template <int N, class Ops>
             // than are left, are kept; the lanes after them are written over
             // by the frames that follow.
             const int room = most - n;
-            const int keep = std::min(Ops::LeadingSet(kept), room);
-            const S single = __builtin_convertvector(after, S);
+            const int keep = std::min(__builtin_ctz(~kept), room);
             if (room >= N)
-                std::memcpy(out + n, &single, sizeof single);
+                std::memcpy(out + n, &after, sizeof after);
             else
-                Ops::StoreFirst(out + n, single, keep);
-            double before[N + 1];
+                Ops::StoreFirst(out + n, after, keep);
+            float before[N + 1];
             before[0] = reachedLanes[0];
             std::memcpy(before + 1, &after, sizeof after);
             p = before[keep];

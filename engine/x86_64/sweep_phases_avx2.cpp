@@ -23,24 +23,11 @@ namespace orvane {
 namespace {
 
 struct WholeMask {
-    template <class M> [[gnu::always_inline]] static inline bool AllSet(M mask) {
-        static_assert(sizeof(M) == sizeof(__m256d));
-        return _mm256_movemask_pd(reinterpret_cast<__m256d>(mask)) == 15;
-    }
-    template <class M> [[gnu::always_inline]] static inline int LeadingSet(M mask) {
-        static_assert(sizeof(M) == sizeof(__m256d));
-        // The first clear lane; a bit past the four stands for "none".
-        const int clear = ~_mm256_movemask_pd(reinterpret_cast<__m256d>(mask));
-        return __builtin_ctz(static_cast<unsigned>(clear) | 16u);
-    }
-    template <class V> [[gnu::always_inline]] static inline V Magnitude(V x) {
-        static_assert(sizeof(V) == sizeof(__m256d));
-        return reinterpret_cast<V>(
-            _mm256_andnot_pd(_mm256_set1_pd(-0.0), reinterpret_cast<__m256d>(x)));
-    }
-    template <class V> [[gnu::always_inline]] static inline V RoundToFloat(V x) {
-        static_assert(sizeof(V) == sizeof(__m256d));
-        return reinterpret_cast<V>(_mm256_cvtps_pd(_mm256_cvtpd_ps(reinterpret_cast<__m256d>(x))));
+    template <class M> [[gnu::always_inline]] static inline unsigned Bits(M mask) {
+        if constexpr (sizeof(M) == sizeof(__m256d))
+            return static_cast<unsigned>(_mm256_movemask_pd(reinterpret_cast<__m256d>(mask)));
+        else
+            return static_cast<unsigned>(_mm_movemask_ps(reinterpret_cast<__m128>(mask)));
     }
     template <class S>
     [[gnu::always_inline]] static inline void StoreFirst(float* out, S single, int count) {

@@ -158,21 +158,25 @@ TEST(LinearSweepPhases, TiesGoToTheEvenNeighbour) {
 // taken for a phase of the next grid, it would step by the next grid's step
 // from a point off that grid. Then the same phases with the frame that
 // leaves the vectors past 2 (carried on), and from [2, 4) into the top grid
-// (2π its limit) and its wrap.
+// (2π its limit) and its wrap; and steps of 2^-4 onto the float nearest 2π,
+// which lies above 2π and wraps.
 TEST(LinearSweepPhases, CarriesOnOnlyIntoTheNextGrid) {
     constexpr double u = 0x1p-23;
     const double increment = 0x1p-4 + 1.25 * u;
+    const double twoPiSingle = static_cast<float>(kTwoPi);
     ASSERT_EQ(static_cast<float>(increment), increment);
+    ASSERT_GT(twoPiSingle, kTwoPi);
     struct Case {
-        double start;
+        double start, increment;
         const char* name;
     };
-    const Case cases[] = {{1.5 - 11 * u, "a frame in the last units below 2"},
-                          {1.5 - 7 * u, "a frame just past 2"},
-                          {1.5 + 3 * u, "frames well past 2"},
-                          {3.5 - 10 * u, "into [4, 2π) and its wrap"}};
+    const Case cases[] = {{1.5 - 11 * u, increment, "a frame in the last units below 2"},
+                          {1.5 - 7 * u, increment, "a frame just past 2"},
+                          {1.5 + 3 * u, increment, "frames well past 2"},
+                          {3.5 - 10 * u, increment, "into [4, 2π) and its wrap"},
+                          {twoPiSingle - 0.5, 0x1p-4, "a frame on the float nearest 2π"}};
     for (const Case& c : cases)
-        ExpectSameSweep(c.start, increment, 1e-30, 1.0, 200, c.name);
+        ExpectSameSweep(c.start, c.increment, 1e-30, 1.0, 200, c.name);
 }
 
 // The first phase and Omega of a call need not be floats (every later one
