@@ -12,11 +12,20 @@
 #include "engine/phase_step.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace orvane::sweep_phases_detail {
+
+// The largest float below 2π (the float nearest 2π lies above it).
+inline constexpr float kTwoPiSingleBelow =
+    static_cast<float>(kTwoPi) > kTwoPi
+        ? std::bit_cast<float>(std::bit_cast<std::uint32_t>(static_cast<float>(kTwoPi)) - 1u)
+        : static_cast<float>(kTwoPi);
+static_assert(kTwoPiSingleBelow < kTwoPi);
 
 template <int N> struct Lanes {
     typedef double Real __attribute__((vector_size(8 * N)));
@@ -110,10 +119,10 @@ template <int N, class Ops>
             // phases up to the limit, the steps and their sums up to them are
             // multiples of the unit below twice the power, exact in float (a
             // lane beyond the limit stays beyond it, whatever its rounding).
-            // The limit the largest float at most at it (2π is no float).
-            float limitSingle = static_cast<float>(grid.limit);
-            if (limitSingle > grid.limit)
-                limitSingle = std::nextafter(limitSingle, 0.0f);
+            // The limit the largest float at most at it: 2π, the top grid's,
+            // is no float, every other is.
+            const float limitSingle =
+                grid.limit == kTwoPi ? kTwoPiSingleBelow : static_cast<float>(grid.limit);
             V frequencies = o + laneSteps;
             // The phase before the vector's frames in every lane. It and Omega
             // are carried on by the vector's total step and N Omega steps,
@@ -165,10 +174,13 @@ template <int N, class Ops>
                 std::memcpy(out + n, &after, sizeof after);
             else
                 Ops::StoreFirst(out + n, after, keep);
-            float before[N + 1];
-            before[0] = reachedLanes[0];
-            std::memcpy(before + 1, &after, sizeof after);
-            p = before[keep];
+            // The phase before each lane's frame, and the last lane's.
+            S before;
+            if constexpr (N == 4)
+                before = __builtin_shufflevector(after, reachedLanes, 4, 0, 1, 2);
+            else
+                before = __builtin_shufflevector(after, reachedLanes, 2, 0);
+            p = keep < N ? before[keep] : after[N - 1];
             o = frequencies[0] + keep * omegaStep;
             n += keep;
             if (n == most)
