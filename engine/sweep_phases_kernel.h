@@ -228,9 +228,18 @@ template <int N, class Ops>
         // phase's runs. Every phase and Omega after a call's first are
         // floats; the first frame, where either is not, goes the plain way.
         double omegaStep = 0.0;
-        const int most = static_cast<float>(o) == o && static_cast<float>(p) == p
-                             ? SameStepRun(o, add, FLT_MAX, frames - j, omegaStep)
-                             : 0;
+        int most = 0;
+        if (static_cast<float>(o) == o && static_cast<float>(p) == p) {
+            // Most calls lie inside Omega's run: SameStepRun's answer, without
+            // its search, where the call's last Omega stays at its limit.
+            FloatGrid grid{};
+            const int left = frames - j;
+            if (add > 0.0 && GridOf(o, FLT_MAX, grid) && StepOnGrid(o, add, grid, omegaStep) &&
+                o + left * omegaStep <= grid.limit) // exact: a multiple of Omega's unit
+                most = left;
+            else
+                most = SameStepRun(o, add, FLT_MAX, left, omegaStep);
+        }
         if (most > 0) {
             j += PhaseRuns<N, Ops>(p, o, omegaStep, rate, reciprocal, out + j, most);
             if (j == frames)
