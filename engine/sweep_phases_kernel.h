@@ -150,8 +150,10 @@ template <int N, class Ops>
                 // phase at most at the limit (then the sum, within half a unit
                 // of it, is below the next power of two, on the same grid; a
                 // sum beyond it rounds to a phase beyond the limit).
-                const W fromHalf =
-                    ((reinterpret_cast<W>(sum) & 0x1fffffff) + (16 - (1 << 28))) & ~31ll;
+                // The part below the unit less half a unit plus 16, modulo
+                // 2^29 (the carry into the bits above is masked off), below 32
+                // for a sum within 16 double units of half a unit.
+                const W fromHalf = (reinterpret_cast<W>(sum) + (16 - (1 << 28))) & 0x1fffffe0;
                 kept = ~Ops::Bits(fromHalf == 0) & Ops::Bits(after <= limitSingle) & kAll;
                 // The run's last vector, and one with a frame that leaves the
                 // vectors, are left to the code below.
