@@ -8,8 +8,10 @@
 #include "engine/x86_64/avx2_fma_region.h"
 
 #include <algorithm>
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <immintrin.h>
 #include <numbers>
