@@ -148,6 +148,58 @@ TEST(LinearSweepPhases, TiesGoToTheEvenNeighbour) {
     ExpectSameSweep(2.0 + 0x1p-22, 0x1p-23 * 44100.0, 0x1p-40, 44100.0, 3000, "both");
 }
 
+// A run carries on into the next grid only where the frame that left its
+// vectors crossed the power of two. Omega held (its change far below its
+// unit) and the rate 1, so that every increment is Omega itself; the phases
+// on [1, 2) (unit u = 2^-23) step by 2^-4 + u (2^-4 + 1.25 u rounded), so
+// that the frame after p0 + 7 steps lands at 2 − 3u: beyond the limit of
+// [1, 2) (2 − 4u) but below 2. It stays on [1, 2), an odd multiple of u,
+// and the frame after it rounds there to 2^-4 + 2u at the unit of [2, 4):
+// taken for a phase of the next grid, it would step by the next grid's step
+// from a point off that grid. Then the same phases with the frame that
+// leaves the vectors past 2 (carried on), and from [2, 4) into the top grid
+// (2π its limit) and its wrap; and steps of 2^-4 onto the float nearest 2π,
+// which lies above 2π and wraps.
+TEST(LinearSweepPhases, CarriesOnOnlyIntoTheNextGrid) {
+    constexpr double u = 0x1p-23;
+    const double increment = 0x1p-4 + 1.25 * u;
+    const double twoPiSingle = static_cast<float>(kTwoPi);
+    ASSERT_EQ(static_cast<float>(increment), increment);
+    ASSERT_GT(twoPiSingle, kTwoPi);
+    struct Case {
+        double start, increment;
+        const char* name;
+    };
+    const Case cases[] = {{1.5 - 11 * u, increment, "a frame in the last units below 2"},
+                          {1.5 - 7 * u, increment, "a frame just past 2"},
+                          {1.5 + 3 * u, increment, "frames well past 2"},
+                          {3.5 - 10 * u, increment, "into [4, 2π) and its wrap"},
+                          {twoPiSingle - 0.5, 0x1p-4, "a frame on the float nearest 2π"}};
+    for (const Case& c : cases)
+        ExpectSameSweep(c.start, c.increment, 1e-30, 1.0, 200, c.name);
+}
+
+// The first phase and Omega of a call need not be floats (every later one
+// is): their frame goes the plain way, and the runs are found from the next
+// one. A run of Omega found from the first would carry on by a step taken off
+// the float grid, a phase run from the first phase would stay off it.
+TEST(LinearSweepPhases, FirstValuesOffTheFloatGrid) {
+    struct Case {
+        double phase, omega;
+    };
+    const Case cases[] = {{1.0, 1000.0 * (1.0 + 0x1p-40)},
+                          {1.0, 6000.0 + 0x1p-30},
+                          {1.0, 0.1 + 0x1p-60},
+                          {1.0 + 0x1p-40, 1000.0},
+                          {3.5 - 11 * 0x1p-23, 6000.0}};
+    for (const Case& c : cases) {
+        ASSERT_FALSE(static_cast<float>(c.phase) == c.phase &&
+                     static_cast<float>(c.omega) == c.omega);
+        ExpectSameSweep(c.phase, c.omega, 0.013, 44100.0, 3000,
+                        "phase " + std::to_string(c.phase) + ", Omega " + std::to_string(c.omega));
+    }
+}
+
 // Values that stop being finite: Omega that overflows, a phase that meets an
 // infinity; and Omega that grows past the phase's wrap.
 TEST(LinearSweepPhases, RefusesWhereAValueIsNotFinite) {
