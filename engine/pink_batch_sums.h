@@ -26,14 +26,16 @@ typedef double Doubles __attribute__((vector_size(32)));
 
 // The values of eight sums of rows: each divided by 6.5, minus 1, rounded to
 // float, handed to store(h, values) four at a time (h = 0 for the first four).
-template <class Store> [[gnu::always_inline]] inline void StoreValues(Floats sum, Store store) {
+template <class Store>
+[[gnu::always_inline]] inline void StoreValues(const Floats& sum, Store store) {
     const Quarter low = __builtin_shufflevector(sum, sum, 0, 1, 2, 3);
     const Quarter high = __builtin_shufflevector(sum, sum, 4, 5, 6, 7);
     const Doubles halves[2] = {__builtin_convertvector(low, Doubles),
                                __builtin_convertvector(high, Doubles)};
     for (int h = 0; h < 2; ++h) {
-        store(h, __builtin_convertvector(__builtin_convertvector(halves[h] / 6.5 - 1.0, Quarter),
-                                         Doubles));
+        const Doubles values = __builtin_convertvector(
+            __builtin_convertvector(halves[h] / 6.5 - 1.0, Quarter), Doubles);
+        store(h, values);
     }
 }
 
@@ -50,7 +52,7 @@ template <class Store> [[gnu::always_inline]] inline void StoreValues(Floats sum
             std::memcpy(&values, rows.source[row] + rows.stride[row] * first, sizeof values);
             sum += values; // float + float in every lane, row after row
         }
-        StoreValues(sum, [&](int h, Doubles values) {
+        StoreValues(sum, [&](int h, const Doubles& values) {
             for (int i = 0; i < 4; ++i)
                 *targets[first + 4 * h + i] = values[i];
         });

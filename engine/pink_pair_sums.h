@@ -18,7 +18,7 @@ typedef int Ints __attribute__((vector_size(32)));
 
 // Eight copies of x: x − 0 is x itself, −0 and NaN included, and the
 // scalar operand is broadcast to every lane.
-#define ORVANE_EIGHT_OF(x) ((x) - Floats{})
+#define ORVANE_EIGHT_OF(x) ((x)-Floats{})
 
 // Frame j's left value to left[j] and its right one to right[j], for
 // `frames` rounded up to a multiple of eight (the eager rows past the last
@@ -59,10 +59,10 @@ typedef int Ints __attribute__((vector_size(32)));
             rightSum += lane < at ? before : afterwards;
             held[row] = drawnRight;
         }
-        StoreValues(leftSum, [&](int h, Doubles values) {
+        StoreValues(leftSum, [&](int h, const Doubles& values) {
             std::memcpy(left + first + 4 * h, &values, sizeof values);
         });
-        StoreValues(rightSum, [&](int h, Doubles values) {
+        StoreValues(rightSum, [&](int h, const Doubles& values) {
             std::memcpy(right + first + 4 * h, &values, sizeof values);
         });
     }
