@@ -228,38 +228,46 @@ void TriangleValues(BlockWork& w, int k, int frames) {
     }
 }
 
-// The sine estimates at every phase of the block; for squares and triangles
-// the exact waveform values from them (the estimate where its bound decides
-// the float sine, the library sine elsewhere), as MixFrame finds them.
-void WaveValuesOfBlock(BlockWork& w, const EngineState& state, int frames) {
+// A record whose values are read at its phases: it sounds, and is no noise.
+bool ReadsPhases(const BlockWork& w, int k) {
+    return (w.inLeft[k] || w.inRight[k]) && !w.noise[k];
+}
+
+// The sine estimates at the phases of every record that reads them.
+void EstimateSinesOfBlock(BlockWork& w, int live, int frames) {
+    if (frames == kBlockFrames) {
+        // In a whole block the rows of records one after the other lie end
+        // to end in both arrays: each run of them is estimated in one call.
+        static_assert(sizeof w.phases[0] == kBlockFrames * sizeof(float) &&
+                      sizeof w.values[0] == kBlockFrames * sizeof(double));
+        for (int k = 0; k < live;) {
+            int end = k;
+            while (end < live && ReadsPhases(w, end))
+                ++end;
+            if (end > k)
+                EstimateSineRun(w.phases[k], w.values[k], (end - k) * kBlockFrames);
+            k = end + 1;
+        }
+        return;
+    }
     const int estimated = (frames + 3) / 4 * 4;
     static_assert(kBlockFrames % 4 == 0);
-    // In a whole block the rows of records one after the other lie end to
-    // end in both arrays: each run of them is estimated in one call.
-    static_assert(sizeof w.phases[0] == kBlockFrames * sizeof(float) &&
-                  sizeof w.values[0] == kBlockFrames * sizeof(double));
-    int run = 0; // the records from `run` on wait for their estimates
-    const auto estimateRun = [&](int end) {
-        if (end > run)
-            EstimateSineRun(w.phases[run], w.values[run], (end - run) * kBlockFrames);
-    };
-    for (int k = 0; k < state.OscCount; ++k) {
-        if ((!w.inLeft[k] && !w.inRight[k]) || w.noise[k]) {
-            if (frames == kBlockFrames)
-                estimateRun(k);
-            run = k + 1;
-            continue;
-        }
-        if (frames == kBlockFrames)
+    for (int k = 0; k < live; ++k) {
+        if (!ReadsPhases(w, k))
             continue;
         for (int j = frames; j < estimated; ++j)
             w.phases[k][j] = 0.0f; // every estimated entry holds a number
         EstimateSineRun(w.phases[k], w.values[k], frames);
     }
-    if (frames == kBlockFrames)
-        estimateRun(state.OscCount);
+}
+
+// The sine estimates at every phase of the block; for squares and triangles
+// the exact waveform values from them (the estimate where its bound decides
+// the float sine, the library sine elsewhere), as MixFrame finds them.
+void WaveValuesOfBlock(BlockWork& w, const EngineState& state, int frames) {
+    EstimateSinesOfBlock(w, state.OscCount, frames);
     for (int k = 0; w.shapes && k < state.OscCount; ++k) {
-        if ((!w.inLeft[k] && !w.inRight[k]) || w.noise[k])
+        if (!ReadsPhases(w, k))
             continue;
         const std::int32_t wave = state.OscBank[k].WaveIndex;
         if (wave == kTriangleWave) {

@@ -67,7 +67,7 @@ void PinkPairDraws::SumChunk(Chunk& c, int frames, double* left, double* right) 
     rows[0] = c.right[0][frames - 1];
     for (int row = kEagerRows; row < PinkRowCount; ++row) {
         if (c.changes[row] != 0)
-            rows[row] = c.right[row][63 - std::countl_zero(c.changes[row])];
+            rows[row] = c.right[row][std::bit_width(c.changes[row]) - 1];
         c.before[row] = rows[row];
     }
     c.changes.fill(0);

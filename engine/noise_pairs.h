@@ -45,8 +45,8 @@ public:
     static constexpr int kPadding = 8;
     static constexpr int kChunkFrames = 64;
     // Rows 0 to 3 change every 1st to 8th frame and are written for every
-    // evaluation; the others change seldom and are filled in only up to
-    // where they change.
+    // evaluation; the others change every 16th frame or less often and are
+    // written only where they change (see Chunk).
     static constexpr int kEagerRows = 4;
 
     // The rows each evaluation of a chunk sums (frame i's left evaluation
