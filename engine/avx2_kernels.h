@@ -30,6 +30,7 @@ struct NoNoise;
 
 struct Avx2Kernels {
     void (*estimateSines)(const float* phases, double* sines, int count);
+    void (*estimateSinesInOneTurn)(const float* phases, double* sines, int count);
     void (*estimateArctangents)(const ArctangentBatch& xs, ArctangentBatch& out, int count);
     void (*sumPinkRows)(const PinkRowSources& rows, int count, double* const* targets);
     void (*sumPinkPairChunk)(const PinkPairDraws::Chunk& c, int frames, double* left,
@@ -52,6 +53,7 @@ struct Avx2Kernels {
 
 // The kernels themselves, in engine/x86_64/ (x86-64 builds only).
 void EstimateSinesWithAvx2(const float* phases, double* sines, int count);
+void EstimateOneTurnSinesWithAvx2(const float* phases, double* sines, int count);
 void EstimateArctangentsWithAvx2(const ArctangentBatch& xs, ArctangentBatch& out, int count);
 void SumPinkRowsWithAvx2(const PinkRowSources& rows, int count, double* const* targets);
 void SumPinkPairChunkWithAvx2(const PinkPairDraws::Chunk& c, int frames, double* left,

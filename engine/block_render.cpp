@@ -235,6 +235,7 @@ bool ReadsPhases(const BlockWork& w, int k) {
 
 // The sine estimates at the phases of every record that reads them.
 void EstimateSinesOfBlock(BlockWork& w, int live, int frames) {
+    const auto EstimateRun = w.phasesInOneTurn ? EstimateSineRunInOneTurn : EstimateSineRun;
     if (frames == kBlockFrames) {
         // In a whole block the rows of records one after the other lie end
         // to end in both arrays: each run of them is estimated in one call.
@@ -245,7 +246,7 @@ void EstimateSinesOfBlock(BlockWork& w, int live, int frames) {
             while (end < live && ReadsPhases(w, end))
                 ++end;
             if (end > k)
-                EstimateSineRun(w.phases[k], w.values[k], (end - k) * kBlockFrames);
+                EstimateRun(w.phases[k], w.values[k], (end - k) * kBlockFrames);
             k = end + 1;
         }
         return;
@@ -257,7 +258,7 @@ void EstimateSinesOfBlock(BlockWork& w, int live, int frames) {
             continue;
         for (int j = frames; j < estimated; ++j)
             w.phases[k][j] = 0.0f; // every estimated entry holds a number
-        EstimateSineRun(w.phases[k], w.values[k], frames);
+        EstimateRun(w.phases[k], w.values[k], frames);
     }
 }
 
@@ -280,6 +281,20 @@ void WaveValuesOfBlock(BlockWork& w, const EngineState& state, int frames) {
             }
         }
     }
+}
+
+// Every phase of a block stays in [0, 2π] where the bank is steady and every
+// phase starts there and steps by 0 to π: a phase above 2π after its step is
+// below 3π, and after the wrap above 0 and below π.
+bool StaysInOneTurn(const BlockWork& w, int live, double rate) {
+    if (StepsOfBank(w, live) != Steps::Steady)
+        return false;
+    for (int k = 0; k < live; ++k) {
+        const double step = w.omega[k] / rate;
+        if (!(w.phase[k] >= 0.0 && w.phase[k] <= kTwoPi && step >= 0.0 && step <= kTwoPi / 2))
+            return false;
+    }
+    return true;
 }
 
 // The values past a short block's last frame up to the end of its last group
@@ -410,6 +425,7 @@ bool RenderBlock(EngineState& state, BlockWork& w, int frames, std::int16_t* out
     // again.
     UniformRandom random = state.Random;
     PinkRowArray rows = state.PinkRows;
+    w.phasesInOneTurn = StaysInOneTurn(w, live, state.SampleRate);
     bool stepped = false;
     if (w.noiseCount == 1 && w.inLeft[w.noiseRecords[0]]) {
         // One noise record on both channels: its two evaluations a frame

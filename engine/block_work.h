@@ -75,6 +75,9 @@ struct BlockWork {
     // The bank's Steps as far as the settings tell: a steady bank is only
     // Linear for a block where some Omega is −0 (see StepsOfBank).
     Steps settledSteps;
+    // Every phase of the block lies in [0, 2π] (see StaysInOneTurn in
+    // block_render.cpp): its sines are estimated the shorter way.
+    bool phasesInOneTurn;
 
     // Over a block: the phases each record reaches, and at them the sine
     // estimates (sine waves) or the exact waveform values (square, triangle,

@@ -12,6 +12,11 @@ void EstimateSineRunGeneric(const float* phases, double* sines, int count) {
     sine_batch_detail::EstimateAll<2, sine_batch_detail::SeparateMulAdd>(phases, sines, count);
 }
 
+void EstimateOneTurnRunGeneric(const float* phases, double* sines, int count) {
+    sine_batch_detail::EstimateAll<2, sine_batch_detail::SeparateMulAdd, true>(phases, sines,
+                                                                               count);
+}
+
 } // namespace
 
 void EstimateSinesGeneric(const PhaseBatch& phases, SineBatch& sines, int count) {
@@ -31,6 +36,13 @@ void EstimateSineRun(const float* phases, double* sines, int count) {
         avx2->estimateSines(phases, sines, count);
     else
         EstimateSineRunGeneric(phases, sines, count);
+}
+
+void EstimateSineRunInOneTurn(const float* phases, double* sines, int count) {
+    if (const Avx2Kernels* avx2 = Avx2KernelsInUse())
+        avx2->estimateSinesInOneTurn(phases, sines, count);
+    else
+        EstimateOneTurnRunGeneric(phases, sines, count);
 }
 
 void EstimateSines(const PhaseBatch& phases, SineBatch& sines, int count) {

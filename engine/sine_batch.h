@@ -26,6 +26,11 @@ void EstimateSines(const PhaseBatch& phases, SineBatch& sines, int count = kSine
 // phase there holds a number).
 void EstimateSineRun(const float* phases, double* sines, int count);
 
+// The same for phases that all lie in [0, 2π], as a steady bank's phases do
+// where they start there and step by 0 to π: a shorter reduction by π and no
+// range test, the same bound.
+void EstimateSineRunInOneTurn(const float* phases, double* sines, int count);
+
 // The same with a given instruction set, for tests (false when the machine
 // lacks it).
 void EstimateSinesGeneric(const PhaseBatch& phases, SineBatch& sines, int count = kSineBatch);

@@ -36,7 +36,8 @@ inline constexpr double kLargestPhase = 1024.0;
 // of the Taylor series, −1/3!, 1/5!, ...). Its error, evaluated exactly with
 // these doubles, stays below 2^-50 of the sine over [−π/2, π/2] (a little
 // past, for a rounded k), a few units in the last place: far inside the
-// bound of 2^-40.
+// bound of 2^-40. (Evaluated by Estrin's scheme, every partial sum stays
+// below 1/6 + 2^-5 in magnitude, so its roundings add a few units more.)
 inline constexpr int kTerms = 7;
 inline constexpr double kSineFit[kTerms] = {
     -0.1666666666666665,    0.008333333333325928,   -0.00019841269836466636, 2.7557318055221206e-06,
@@ -48,32 +49,43 @@ struct SeparateMulAdd {
     template <class V> static V MulAdd(V a, V b, V c) { return a * b + c; }
 };
 
-// Everything in one always-inlined body, so that no vector crosses a call.
-// N lanes at a time, up to `count` phases (rounded up to whole vectors).
+// The estimate of N phases at once, its constants held for a run of them.
 // The phase x is reduced by the nearest multiple k of π to r in [−π/2, π/2],
 // where one odd polynomial gives sin r, and sin x = ±sin r by k's parity: a
 // single polynomial for every lane instead of a sine and a cosine to choose
 // from. `Ops::MulAdd(a, b, c)` is a × b + c, fused or not.
-template <int N, class Ops>
-[[gnu::always_inline]] inline void EstimateAll(const float* phases, double* sines, int count) {
+//
+// `OneTurn`: every phase lies in [0, 2π] (see EstimateSineRunInOneTurn), so
+// there is no range to test, k is at most 2, and the rest of π after kPiPart1
+// is taken as one double, off by at most 2^-87: k times that, and the
+// rounding of k × rest where the multiply-add is not fused, stay below 2^-84,
+// under 2^-60 of r, which for a float phase in [0, 2π] and k ≥ 1 is at least
+// 8.7e-8 (the floats nearest π and 2π). One multiply-add less on each
+// vector's chain.
+template <int N, class Ops, bool OneTurn = false> struct SineEstimator {
     using V = typename Vectors<N>::Real;
     using VI = typename Vectors<N>::Int;
-    const V oneOverPi = V{} + kOneOverPi, roundMagic = V{} + kRoundMagic;
-    const V part1 = V{} - kPiPart1, part2 = V{} - kPiPart2, part3 = V{} - kPiPart3;
-    const V largestSquared = V{} + kLargestPhase * kLargestPhase,
-            nan = V{} + std::numeric_limits<double>::quiet_NaN();
+
+    V oneOverPi = V{} + kOneOverPi, roundMagic = V{} + kRoundMagic;
+    V part1 = V{} - kPiPart1, part2 = V{} - kPiPart2, part3 = V{} - kPiPart3,
+      rest = V{} - (kPiPart2 + kPiPart3);
+    V largest = V{} + kLargestPhase, nan = V{} + std::numeric_limits<double>::quiet_NaN();
+    VI magnitude = VI{} + 0x7fffffffffffffffLL;
     V c[kTerms];
-    for (int n = 0; n < kTerms; ++n)
-        c[n] = V{} + kSineFit[n];
-#pragma GCC unroll 2
-    for (int i = 0; i < count; i += N) {
-        V x;
-        for (int j = 0; j < N; ++j)
-            x[j] = phases[i + j];
-        // A phase out of range becomes NaN before the first step, which every
-        // step keeps (false for NaN and infinities too): the phase itself is
-        // not needed again, and no copy of it is held for a test at the end.
-        x = x * x <= largestSquared ? x : nan;
+
+    [[gnu::always_inline]] SineEstimator() {
+        for (int n = 0; n < kTerms; ++n)
+            c[n] = V{} + kSineFit[n];
+    }
+
+    // Each vector's estimate is a chain of dependent steps, and how many
+    // vectors the processor overlaps is bounded by how many steps wait at
+    // once: so the chain is kept short. The range is tested beside it and
+    // applied at its end, and the polynomial is evaluated by Estrin's
+    // scheme, three multiply-adds deep instead of Horner's six.
+    [[gnu::always_inline]] V operator()(V x) const {
+        // A phase out of range (NaN and infinities too) gets NaN.
+        const auto inRange = reinterpret_cast<V>(reinterpret_cast<VI>(x) & magnitude) <= largest;
         // Any k near x / π will do: the polynomial holds a little past π/2.
         const V shifted = Ops::MulAdd(x, oneOverPi, roundMagic);
         const V k = shifted - roundMagic;
@@ -81,17 +93,39 @@ template <int N, class Ops>
         // other bits shifted out.
         const VI odd = reinterpret_cast<VI>(shifted) << 63;
         V r = Ops::MulAdd(k, part1, x); // k × part1 is exact: fused or not, the same
-        r = Ops::MulAdd(k, part2, r);
-        r = Ops::MulAdd(k, part3, r);
-        // The polynomial in z = r² by Horner's scheme: each vector waits for
-        // six multiply-adds in a row, but the vectors of a run are
-        // independent and overlap, and it holds the fewest values at once.
+        if constexpr (OneTurn) {
+            r = Ops::MulAdd(k, rest, r);
+        } else {
+            r = Ops::MulAdd(k, part2, r);
+            r = Ops::MulAdd(k, part3, r);
+        }
+        static_assert(kTerms == 7, "Estrin's scheme below is written for degree 6");
         const V z = r * r;
-        V p = c[kTerms - 1];
-        for (int n = kTerms - 2; n >= 0; --n)
-            p = Ops::MulAdd(p, z, c[n]);
-        V v = Ops::MulAdd(r * z, p, r);
-        v = reinterpret_cast<V>(reinterpret_cast<VI>(v) ^ odd);
+        const V z2 = z * z;
+        const V low = Ops::MulAdd(Ops::MulAdd(c[3], z, c[2]), z2, Ops::MulAdd(c[1], z, c[0]));
+        const V high = Ops::MulAdd(c[6], z2, Ops::MulAdd(c[5], z, c[4]));
+        const V p = Ops::MulAdd(high, z2 * z2, low);
+        const V v = Ops::MulAdd(r * z, p, r);
+        const V sine = reinterpret_cast<V>(reinterpret_cast<VI>(v) ^ odd);
+        if constexpr (OneTurn)
+            return sine;
+        else
+            return inRange ? sine : nan;
+    }
+};
+
+// Every phase of a run, N lanes at a time, up to `count` phases (rounded up
+// to whole vectors).
+template <int N, class Ops, bool OneTurn = false>
+[[gnu::always_inline]] inline void EstimateAll(const float* phases, double* sines, int count) {
+    using V = typename Vectors<N>::Real;
+    const SineEstimator<N, Ops, OneTurn> estimate;
+#pragma GCC unroll 2
+    for (int i = 0; i < count; i += N) {
+        V x;
+        for (int j = 0; j < N; ++j)
+            x[j] = phases[i + j];
+        const V v = estimate(x);
         std::memcpy(&sines[i], &v, sizeof v);
     }
 }

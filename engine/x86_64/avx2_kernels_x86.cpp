@@ -7,17 +7,12 @@
 namespace orvane {
 
 const Avx2Kernels* Avx2KernelsOfProcessor() {
-    static constexpr Avx2Kernels kernels{EstimateSinesWithAvx2,
-                                         EstimateArctangentsWithAvx2,
-                                         SumPinkRowsWithAvx2,
-                                         SumPinkPairChunkWithAvx2,
-                                         PrecisePhasesAndWavesWithAvx2,
-                                         PreciseSumsWithAvx2,
-                                         StepBlockWithAvx2,
-                                         StepBlockWithAvx2,
-                                         StepBlockWithAvx2,
-                                         StepBlockWithAvx2,
-                                         SumBlockWithAvx2,
+    static constexpr Avx2Kernels kernels{EstimateSinesWithAvx2,       EstimateOneTurnSinesWithAvx2,
+                                         EstimateArctangentsWithAvx2, SumPinkRowsWithAvx2,
+                                         SumPinkPairChunkWithAvx2,    PrecisePhasesAndWavesWithAvx2,
+                                         PreciseSumsWithAvx2,         StepBlockWithAvx2,
+                                         StepBlockWithAvx2,           StepBlockWithAvx2,
+                                         StepBlockWithAvx2,           SumBlockWithAvx2,
                                          LinearSweepPhasesWithAvx2};
     __builtin_cpu_init();
     // The sine estimates fuse their multiply-adds: FMA came with AVX2 in

@@ -33,6 +33,10 @@ void EstimateSinesWithAvx2(const float* phases, double* sines, int count) {
     sine_batch_detail::EstimateAll<4, FusedMulAdd>(phases, sines, count);
 }
 
+void EstimateOneTurnSinesWithAvx2(const float* phases, double* sines, int count) {
+    sine_batch_detail::EstimateAll<4, FusedMulAdd, true>(phases, sines, count);
+}
+
 } // namespace orvane
 
 ORVANE_END_AVX2_FMA

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "engine/avx2_kernels.h"
 #include "engine/sine_batch.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
@@ -67,6 +69,51 @@ TEST(SineBatch, Avx2EstimatesStayWithinTheirBound) {
     if (!EstimateSinesAvx2(probe, out))
         GTEST_SKIP() << "no AVX2 on this machine";
     ExpectWithinBound([](const PhaseBatch& p, SineBatch& s) { EstimateSinesAvx2(p, s); });
+}
+
+// Phases in one turn, [0, 2π], hardest near the multiples of π/2 (the
+// floats nearest π and 2π leave the smallest remainders), and random ones.
+std::vector<float> OneTurnPhases() {
+    const float turn = std::nextafter(static_cast<float>(2 * std::numbers::pi), 0.0f);
+    std::vector<float> phases = {0.0f, 1e-40f, 1e-30f, 1e-7f, turn};
+    for (int k = 0; k <= 4; ++k) {
+        const float near = static_cast<float>(k * std::numbers::pi / 2);
+        float low = near, high = near;
+        for (int step = 0; step < 64; ++step) {
+            phases.push_back(std::clamp(low, 0.0f, turn));
+            phases.push_back(std::clamp(high, 0.0f, turn));
+            low = std::nextafter(low, -1.0f);
+            high = std::nextafter(high, 8.0f);
+        }
+    }
+    std::mt19937 random(19);
+    std::uniform_real_distribution<float> period(0.0f, turn);
+    for (int i = 0; i < 200000; ++i)
+        phases.push_back(period(random));
+    return phases;
+}
+
+TEST(SineBatch, OneTurnEstimatesStayWithinTheirBound) {
+    // The shorter reduction for phases in [0, 2π], with the AVX2 kernel where
+    // there is one and with the portable one.
+    const std::vector<float> phases = OneTurnPhases();
+    std::vector<float> padded = phases;
+    padded.resize((phases.size() + 3) / 4 * 4, 0.5f);
+    for (const bool avx2 : {true, false}) {
+        AllowAvx2Kernels(avx2);
+        std::vector<double> sines(padded.size(), 99.0);
+        EstimateSineRunInOneTurn(padded.data(), sines.data(), static_cast<int>(phases.size()));
+        AllowAvx2Kernels(true);
+        double worst = 0;
+        for (std::size_t i = 0; i < phases.size(); ++i) {
+            const double exact = std::sin(static_cast<double>(phases[i]));
+            const double error = std::fabs(sines[i] - exact);
+            ASSERT_LE(error, SineEstimateBound(sines[i]) / 64) << phases[i] << " avx2 " << avx2;
+            if (exact != 0)
+                worst = std::max(worst, error / std::fabs(exact));
+        }
+        EXPECT_LT(worst, 0x1p-48) << "avx2 " << avx2;
+    }
 }
 
 TEST(SineBatch, PhasesOutsideTheRangeGetNaN) {
