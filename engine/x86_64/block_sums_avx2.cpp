@@ -260,25 +260,78 @@ FinishGroupAvx2(BlockWork& w, int live, std::int32_t count, double scale, int fr
     return true;
 }
 
+// The left sums of two groups at once (frames g to g + 2 kGroupFrames − 1)
+// for a bank of sines alike on both channels: eight vectors of sums, so that
+// each record's roundings keep the processor busy while every sum waits for
+// its rounding before the next record (four leave it waiting). The sums stay
+// in registers only with fewer marks: each mark covers two vectors, frames i
+// and i + 4 of its half group, and both go to ExactSums where it is set.
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline void
+SumSinePairAvx2(const BlockWork& w, int live, int g, __m256d (&sums)[2 * kGroupVectors],
+                __m128 (&undecided)[2 * kGroupVectors]) {
+    static_assert(kGroupVectors == 4, "eight named sums");
+    __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
+    __m128 u0 = _mm_setzero_ps(), u1 = u0, u2 = u0, u3 = u0;
+    for (int k = 0; k < live; ++k) {
+        const __m256d amp = _mm256_set1_pd(w.leftAmp[k]);
+        const __m256d margin = _mm256_set1_pd(w.leftSumMargin[k]);
+        const double* v = &w.values[k][g];
+        AddWithMarginAvx2(s0, u0, _mm256_load_pd(v), amp, margin);
+        AddWithMarginAvx2(s1, u0, _mm256_load_pd(v + 4), amp, margin);
+        AddWithMarginAvx2(s2, u1, _mm256_load_pd(v + 8), amp, margin);
+        AddWithMarginAvx2(s3, u1, _mm256_load_pd(v + 12), amp, margin);
+        AddWithMarginAvx2(s4, u2, _mm256_load_pd(v + 16), amp, margin);
+        AddWithMarginAvx2(s5, u2, _mm256_load_pd(v + 20), amp, margin);
+        AddWithMarginAvx2(s6, u3, _mm256_load_pd(v + 24), amp, margin);
+        AddWithMarginAvx2(s7, u3, _mm256_load_pd(v + 28), amp, margin);
+    }
+    const __m256d all[] = {s0, s1, s2, s3, s4, s5, s6, s7};
+    const __m128 marks[] = {u0, u1, u2, u3};
+    for (int p = 0; p < 2 * kGroupVectors; ++p) {
+        sums[p] = all[p];
+        undecided[p] = marks[p / 2];
+    }
+}
+
+// The samples of one group of a bank of sines alike on both channels from its
+// sums and marks.
+[[gnu::target("avx2,fma")]] bool SineGroupSamplesAvx2(BlockWork& w, int live, std::int32_t count,
+                                                      double scale, int frames, int g,
+                                                      const __m256d (&sums)[kGroupVectors],
+                                                      const __m128 (&undecided)[kGroupVectors],
+                                                      std::int16_t* out) {
+    if (g + kGroupFrames <= frames &&
+        StoreGroupAvx2(sums, sums, undecided, count, scale, true, out + 2 * g))
+        return true;
+    return FinishGroupAvx2(w, live, count, scale, frames, g, sums, sums, undecided, out);
+}
+
 // The same for a bank of sines only on both channels alike, the common case:
-// no record asked what it adds, no channel but the left, and the loop of
-// groups lighter, which counts for a bank of one tone, where it costs as
-// much as the record.
+// no record asked what it adds, no channel but the left, two groups at a time
+// where there are two.
 [[gnu::target("avx2,fma")]] bool SumSineGroupsAvx2(BlockWork& w, int live, std::int32_t count,
                                                    double scale, int frames, std::int16_t* out) {
-    for (int g = 0; g < frames; g += kGroupFrames) {
+    int g = 0;
+    for (; g + kGroupFrames < frames; g += 2 * kGroupFrames) {
+        __m256d sums[2][kGroupVectors];
+        __m128 undecided[2][kGroupVectors];
+        SumSinePairAvx2(w, live, g, reinterpret_cast<__m256d(&)[2 * kGroupVectors]>(sums),
+                        reinterpret_cast<__m128(&)[2 * kGroupVectors]>(undecided));
+        for (int half = 0; half < 2; ++half) {
+            if (!SineGroupSamplesAvx2(w, live, count, scale, frames, g + half * kGroupFrames,
+                                      sums[half], undecided[half], out))
+                return false;
+        }
+    }
+    if (g < frames) {
         __m256d sums[kGroupVectors];
         __m128 undecided[kGroupVectors];
         SumSameGroupAvx2<true>(w, live, g, sums, undecided);
-        if (g + kGroupFrames <= frames &&
-            StoreGroupAvx2(sums, sums, undecided, count, scale, true, out + 2 * g))
-            continue;
         // Copies, made only here: the vectors above stay in registers.
         const __m256d stored[kGroupVectors] = {sums[0], sums[1], sums[2], sums[3]};
         const __m128 marks[kGroupVectors] = {undecided[0], undecided[1], undecided[2],
                                              undecided[3]};
-        if (!FinishGroupAvx2(w, live, count, scale, frames, g, stored, stored, marks, out))
-            return false;
+        return SineGroupSamplesAvx2(w, live, count, scale, frames, g, stored, marks, out);
     }
     return true;
 }

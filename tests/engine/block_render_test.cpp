@@ -456,6 +456,42 @@ TEST(MixFrames, MatchesForSteadyBanksAtTheEdgesOfTheUnguardedSteps) {
     }
 }
 
+TEST(MixFrames, MatchesForBanksOfSinesAlikeOnBothChannels) {
+    // Sines only, each on both channels with one amplitude: the common bank,
+    // whose sums go two groups of frames at a time where there are two, with
+    // a mark for two frames at once. Fixed tones whose phases stay in one
+    // turn (0 to 2π, steps of 0 to π: the shorter estimates), fixed tones
+    // outside it and sweeps; some loud, with record 1 taking record 0 back,
+    // so that nearly every frame goes to ExactSums. Runs of every length
+    // around one and two groups and a block.
+    BankMaker maker(5151);
+    const std::vector<int> runs = {1, 15, 16, 17, 31, 32, 33, 47, 48, 111, 112, 113, 400, 7, 250};
+    for (int bank = 0; bank < 48; ++bank) {
+        const int kind = bank % 4; // in one turn, outside it, sweeping, loud
+        EngineState s = SeededState(7, maker.Int(3, MaxOsc), maker.Pick({8000, 44100, 96000}));
+        const double nyquist = s.SampleRate / 2.0;
+        for (int k = 0; k < s.OscCount; ++k) {
+            const float hz = static_cast<float>(kind == 1 ? maker.Real(-nyquist, 3 * nyquist)
+                                                          : maker.Real(0, nyquist));
+            const float degrees =
+                static_cast<float>(kind == 1 ? maker.Real(-720, 720) : maker.Real(0, 360));
+            s.OscBank[k] = PreparedTone(hz, 0, static_cast<float>(maker.Real(0.01, 1)), degrees);
+            if (kind == 2) {
+                s.OscBank[k].FreqFinal = static_cast<float>(maker.Real(0, nyquist));
+                s.OscBank[k].SweepAdd = static_cast<float>(maker.Real(-0.01, 0.01));
+            }
+        }
+        if (kind == 3) {
+            s.OscBank[0].AmpInit = 0x1p20f;
+            s.OscBank[1] = s.OscBank[0];
+            s.OscBank[1].AmpInit = -0x1p20f;
+        }
+        CompareRuns(s, runs, "bank " + std::to_string(bank));
+        if (HasFailure())
+            return;
+    }
+}
+
 // Renders with the portable kernels only while it lives.
 class PortableKernelsOnly {
 public:
