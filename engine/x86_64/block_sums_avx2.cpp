@@ -295,11 +295,10 @@ SumSinePairAvx2(const BlockWork& w, int live, int g, __m256d (&sums)[2 * kGroupV
 
 // The samples of one group of a bank of sines alike on both channels from its
 // sums and marks.
-[[gnu::target("avx2,fma")]] bool SineGroupSamplesAvx2(BlockWork& w, int live, std::int32_t count,
-                                                      double scale, int frames, int g,
-                                                      const __m256d (&sums)[kGroupVectors],
-                                                      const __m128 (&undecided)[kGroupVectors],
-                                                      std::int16_t* out) {
+[[gnu::target("avx2,fma"), gnu::always_inline]] inline bool
+SineGroupSamplesAvx2(BlockWork& w, int live, std::int32_t count, double scale, int frames, int g,
+                     const __m256d (&sums)[kGroupVectors], const __m128 (&undecided)[kGroupVectors],
+                     std::int16_t* out) {
     if (g + kGroupFrames <= frames &&
         StoreGroupAvx2(sums, sums, undecided, count, scale, true, out + 2 * g))
         return true;
