@@ -80,12 +80,11 @@ template <int N, class Ops, bool OneTurn = false> struct SineEstimator {
 
     // Each vector's estimate is a chain of dependent steps, and how many
     // vectors the processor overlaps is bounded by how many steps wait at
-    // once: so the chain is kept short. The range is tested beside it and
-    // applied at its end, and the polynomial is evaluated by Estrin's
-    // scheme, three multiply-adds deep instead of Horner's six.
+    // once: so the chain is kept short. The range is tested beside it (the
+    // phase itself is not on the chain) and applied at its end, and the
+    // polynomial is evaluated by Estrin's scheme, three multiply-adds deep
+    // instead of Horner's six.
     [[gnu::always_inline]] V operator()(V x) const {
-        // A phase out of range (NaN and infinities too) gets NaN.
-        const auto inRange = reinterpret_cast<V>(reinterpret_cast<VI>(x) & magnitude) <= largest;
         // Any k near x / π will do: the polynomial holds a little past π/2.
         const V shifted = Ops::MulAdd(x, oneOverPi, roundMagic);
         const V k = shifted - roundMagic;
@@ -107,10 +106,13 @@ template <int N, class Ops, bool OneTurn = false> struct SineEstimator {
         const V p = Ops::MulAdd(high, z2 * z2, low);
         const V v = Ops::MulAdd(r * z, p, r);
         const V sine = reinterpret_cast<V>(reinterpret_cast<VI>(v) ^ odd);
-        if constexpr (OneTurn)
+        if constexpr (OneTurn) {
             return sine;
-        else
-            return inRange ? sine : nan;
+        } else {
+            // A phase out of range (NaN and infinities too) gets NaN.
+            const V size = reinterpret_cast<V>(reinterpret_cast<VI>(x) & magnitude);
+            return size <= largest ? sine : nan;
+        }
     }
 };
 
