@@ -8,6 +8,7 @@
 // tie, which goes to the even neighbour). The phase steps of fixed tones and
 // of linear sweeps, and a sweep's own frequency steps, use them.
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -57,7 +58,24 @@ inline bool StepOnGrid(double q, double increment, const FloatGrid& grid, double
 // float, as every frame adds the same increment), that stay on q's grid and
 // at most at `ceiling`; `step` gets the size. 0 where no such run can be
 // vouched for: q is not a positive normal float, the increment is not
-// positive, or the first step's rounding is a tie.
-int SameStepRun(double q, double increment, double ceiling, int most, double& step);
+// positive, or the first step's rounding is a tie. Inline: a single steady
+// tone asks for a run every few frames, and the call cost it a tenth of its
+// instructions.
+inline int SameStepRun(double q, double increment, double ceiling, int most, double& step) {
+    FloatGrid grid{};
+    if (!(increment > 0.0) || !GridOf(q, ceiling, grid) || !StepOnGrid(q, increment, grid, step))
+        return 0;
+    if (step == 0.0)
+        return most; // the value stays where it is
+    // The conversion truncates, which is the floor where the quotient is
+    // positive; where it is not there is no run either way. (std::floor
+    // without SSE4.1 is a sequence of its own, on the chain from one run to
+    // the next.)
+    auto run = static_cast<int>(std::min<double>(most, (grid.limit - q) / step));
+    // q + k × step is exact: a multiple of q's unit below the power of two.
+    while (run > 0 && q + run * step > grid.limit)
+        --run;
+    return run;
+}
 
 } // namespace orvane
