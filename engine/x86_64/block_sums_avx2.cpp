@@ -57,10 +57,10 @@ AddWithMarginAvx2(__m256d& sum, __m128& undecided, __m256d value, __m256d amp, _
 // false, with nothing stored, where a frame needs the one-at-a-time
 // conversion.
 // Where both channels carry the same sums (`same`), the right channel's
-// samples are the left's, converted once. Where the count is a power of two
-// (`scale` is then its inverse, else 0), dividing by it is the exact
-// multiplication by `scale` (sum × 32767 is exact, a float times 15 bits):
-// a division costs several multiplications.
+// samples are the left's, converted once and doubled. Where the count is a
+// power of two (`scale` is then 32767 / count, else 0), sum × 32767 / count
+// is the one exact multiplication by `scale` (a float times 15 bits, scaled
+// by a power of two): a division costs several multiplications.
 [[gnu::target("avx2"), gnu::always_inline]] inline bool
 StoreGroupAvx2(const __m256d (&left)[kGroupVectors], const __m256d (&right)[kGroupVectors],
                const __m128 (&undecided)[kGroupVectors], std::int32_t count, double scale,
@@ -77,10 +77,11 @@ StoreGroupAvx2(const __m256d (&left)[kGroupVectors], const __m256d (&right)[kGro
     __m256d outside = _mm256_setzero_pd();
     for (int c = 0; c < (same ? 1 : 2); ++c) {
         for (int p = 0; p < kGroupVectors; ++p) {
-            const __m256d product = _mm256_mul_pd(c == 0 ? left[p] : right[p], full);
-            scaled[c][p] = _mm256_round_pd(scale != 0.0 ? _mm256_mul_pd(product, inverse)
-                                                        : _mm256_div_pd(product, divisor),
-                                           _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+            const __m256d sum = c == 0 ? left[p] : right[p];
+            scaled[c][p] =
+                _mm256_round_pd(scale != 0.0 ? _mm256_mul_pd(sum, inverse)
+                                             : _mm256_div_pd(_mm256_mul_pd(sum, full), divisor),
+                                _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
             // Not below the limit: too large, infinite or NaN.
             outside = _mm256_or_pd(
                 outside, _mm256_cmp_pd(_mm256_and_pd(scaled[c][p], magnitude), limit, _CMP_NLT_UQ));
@@ -89,12 +90,18 @@ StoreGroupAvx2(const __m256d (&left)[kGroupVectors], const __m256d (&right)[kGro
     if (_mm256_movemask_pd(outside) != 0)
         return false;
     for (int p = 0; p < kGroupVectors; ++p) {
-        const __m128i leftSamples = _mm256_cvtpd_epi32(scaled[0][p]);
-        const __m128i rightSamples = same ? leftSamples : _mm256_cvtpd_epi32(scaled[1][p]);
         // left, right, left, right of four frames, each held to 16 bits.
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * p),
-                         _mm_packs_epi32(_mm_unpacklo_epi32(leftSamples, rightSamples),
-                                         _mm_unpackhi_epi32(leftSamples, rightSamples)));
+        const __m128i leftSamples = _mm256_cvtpd_epi32(scaled[0][p]);
+        __m128i frames;
+        if (same) {
+            const __m128i held = _mm_packs_epi32(leftSamples, leftSamples);
+            frames = _mm_unpacklo_epi16(held, held);
+        } else {
+            const __m128i rightSamples = _mm256_cvtpd_epi32(scaled[1][p]);
+            frames = _mm_packs_epi32(_mm_unpacklo_epi32(leftSamples, rightSamples),
+                                     _mm_unpackhi_epi32(leftSamples, rightSamples));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * p), frames);
     }
     return true;
 }
@@ -339,7 +346,7 @@ SineGroupSamplesAvx2(BlockWork& w, int live, std::int32_t count, double scale, i
 
 [[gnu::target("avx2,fma")]] bool SumBlockWithAvx2(BlockWork& w, int live, std::int32_t count,
                                                   int frames, std::int16_t* out) {
-    const double scale = count > 0 && (count & (count - 1)) == 0 ? 1.0 / count : 0.0;
+    const double scale = count > 0 && (count & (count - 1)) == 0 ? 32767.0 / count : 0.0;
     if (w.sameChannels && w.leftSinesOnly)
         return SumSineGroupsAvx2(w, live, count, scale, frames, out);
     return SumGroupsAvx2(w, live, count, scale, frames, out);
