@@ -235,7 +235,7 @@ bool ReadsPhases(const BlockWork& w, int k) {
 
 // The sine estimates at the phases of every record that reads them.
 void EstimateSinesOfBlock(BlockWork& w, int live, int frames) {
-    const auto EstimateRun = w.phasesInOneTurn ? EstimateSineRunInOneTurn : EstimateSineRun;
+    const auto estimateRun = w.phasesInOneTurn ? EstimateSineRunInOneTurn : EstimateSineRun;
     if (frames == kBlockFrames) {
         // In a whole block the rows of records one after the other lie end
         // to end in both arrays: each run of them is estimated in one call.
@@ -246,7 +246,7 @@ void EstimateSinesOfBlock(BlockWork& w, int live, int frames) {
             while (end < live && ReadsPhases(w, end))
                 ++end;
             if (end > k)
-                EstimateRun(w.phases[k], w.values[k], (end - k) * kBlockFrames);
+                estimateRun(w.phases[k], w.values[k], (end - k) * kBlockFrames);
             k = end + 1;
         }
         return;
@@ -258,7 +258,7 @@ void EstimateSinesOfBlock(BlockWork& w, int live, int frames) {
             continue;
         for (int j = frames; j < estimated; ++j)
             w.phases[k][j] = 0.0f; // every estimated entry holds a number
-        EstimateRun(w.phases[k], w.values[k], frames);
+        estimateRun(w.phases[k], w.values[k], frames);
     }
 }
 

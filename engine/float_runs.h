@@ -16,6 +16,12 @@
 
 namespace orvane {
 
+// The power of two above a positive finite q, from its exponent bits alone
+// (0 for 0): q lies in [half of it, it).
+inline double PowerOfTwoAbove(double q) {
+    return 2.0 * std::bit_cast<double>(std::bit_cast<std::uint64_t>(q) & 0x7ff0000000000000ull);
+}
+
 // The grid of floats around a positive normal float q: its unit, and the
 // largest value up to which a run may go, a margin of 4 units below the next
 // power of two (so that every sum before its rounding stays on the same grid)
@@ -29,11 +35,8 @@ struct FloatGrid {
 inline bool GridOf(double q, double ceiling, FloatGrid& grid) {
     if (!(q >= FLT_MIN) || !(q <= ceiling) || !(q <= FLT_MAX))
         return false;
-    // q's power of two: its exponent bits alone.
-    const double power =
-        std::bit_cast<double>(std::bit_cast<std::uint64_t>(q) & 0x7ff0000000000000ull);
-    const double top = 2.0 * power; // q in [power, top)
-    grid.unit = top * 0x1p-24;      // the spacing of floats below top
+    const double top = PowerOfTwoAbove(q);
+    grid.unit = top * 0x1p-24; // the spacing of floats below top
     const double belowTop = top - 4.0 * grid.unit;
     grid.limit = ceiling < belowTop ? ceiling : belowTop;
     return true;

@@ -5,10 +5,8 @@
 #include "engine/phase_step.h"
 
 #include <algorithm>
-#include <bit>
 #include <cfloat>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 
 namespace orvane {
@@ -21,11 +19,6 @@ typedef float Floats __attribute__((vector_size(8)));
 
 // Frames that a run must be able to reach for it to be looked for.
 constexpr double kShortRun = 4.0;
-
-// The power of two above a positive finite q (0 for 0).
-double NextPowerOfTwo(double q) {
-    return 2.0 * std::bit_cast<double>(std::bit_cast<std::uint64_t>(q) & 0x7ff0000000000000ull);
-}
 
 } // namespace
 
@@ -41,7 +34,7 @@ bool SteadyPhases(double& phase, double increment, float* out, int frames) {
         // A run costs about as much to find as a few frames stepped one by
         // one: where its next power of two (or 2π) lies within a few steps,
         // as after every wrap, the frames go one by one.
-        if (q + kShortRun * increment >= std::min(NextPowerOfTwo(q), kTwoPi))
+        if (q + kShortRun * increment >= std::min(PowerOfTwoAbove(q), kTwoPi))
             continue;
         double step = 0.0;
         const int run = SameStepRun(q, increment, kTwoPi, frames - j, step);

@@ -274,8 +274,8 @@ FinishGroupAvx2(BlockWork& w, int live, std::int32_t count, double scale, int fr
 // in registers only with fewer marks: each mark covers two vectors, frames i
 // and i + 4 of its half group, and both go to ExactSums where it is set.
 [[gnu::target("avx2,fma"), gnu::always_inline]] inline void
-SumSinePairAvx2(const BlockWork& w, int live, int g, __m256d (&sums)[2 * kGroupVectors],
-                __m128 (&undecided)[2 * kGroupVectors]) {
+SumSinePairAvx2(const BlockWork& w, int live, int g, __m256d (&sums)[2][kGroupVectors],
+                __m128 (&undecided)[2][kGroupVectors]) {
     static_assert(kGroupVectors == 4, "eight named sums");
     __m256d s0 = _mm256_setzero_pd(), s1 = s0, s2 = s0, s3 = s0, s4 = s0, s5 = s0, s6 = s0, s7 = s0;
     __m128 u0 = _mm_setzero_ps(), u1 = u0, u2 = u0, u3 = u0;
@@ -295,8 +295,8 @@ SumSinePairAvx2(const BlockWork& w, int live, int g, __m256d (&sums)[2 * kGroupV
     const __m256d all[] = {s0, s1, s2, s3, s4, s5, s6, s7};
     const __m128 marks[] = {u0, u1, u2, u3};
     for (int p = 0; p < 2 * kGroupVectors; ++p) {
-        sums[p] = all[p];
-        undecided[p] = marks[p / 2];
+        sums[p / kGroupVectors][p % kGroupVectors] = all[p];
+        undecided[p / kGroupVectors][p % kGroupVectors] = marks[p / 2];
     }
 }
 
@@ -321,8 +321,7 @@ SineGroupSamplesAvx2(BlockWork& w, int live, std::int32_t count, double scale, i
     for (; g + kGroupFrames < frames; g += 2 * kGroupFrames) {
         __m256d sums[2][kGroupVectors];
         __m128 undecided[2][kGroupVectors];
-        SumSinePairAvx2(w, live, g, reinterpret_cast<__m256d(&)[2 * kGroupVectors]>(sums),
-                        reinterpret_cast<__m128(&)[2 * kGroupVectors]>(undecided));
+        SumSinePairAvx2(w, live, g, sums, undecided);
         for (int half = 0; half < 2; ++half) {
             if (!SineGroupSamplesAvx2(w, live, count, scale, frames, g + half * kGroupFrames,
                                       sums[half], undecided[half], out))
