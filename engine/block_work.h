@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The working values of the block path of MixFrames (block_render.cpp) and
-// what its portable and AVX2 kernels (x86_64/block_render_avx2.cpp) share.
+// The working values of the block path of MixFrames (block_render.cpp, its
+// plain sums block_sums.cpp) and what its portable and AVX2 kernels
+// (x86_64/block_render_avx2.cpp, x86_64/block_sums_avx2.cpp) share.
 
 #include "engine/avx2_kernels.h"
 #include "engine/oscillator_bank.h"
@@ -166,5 +167,9 @@ void LeftSumMargins(int live, BlockWork& w);
 // Both sums of one frame the plain way: the library sine wherever an estimate
 // does not decide the float sum.
 void ExactSums(BlockWork& w, int live, int frame, float& left, float& right);
+
+// The channel sums of a block frame by frame by ExactSums, and their
+// samples; false where a sample would fault.
+bool SumBlockPlain(BlockWork& w, int live, std::int32_t count, int frames, std::int16_t* out);
 
 } // namespace orvane::block_render
