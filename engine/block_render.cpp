@@ -403,8 +403,10 @@ void MixFramesWith(EngineState& state, std::int16_t* interleaved, std::int32_t f
         FrameByFrame(state, interleaved, frames);
         return;
     }
-    // Not value-initialised: zeroing its 60 KiB cost more than a short run's
-    // frames; PrepareWork and the block's passes write all that is read.
+    // Not value-initialised: zeroing its 226 KiB cost more than a short run's
+    // frames; PrepareWork and the block's passes write all that is read. On
+    // the stack, which every thread here has megabytes of: the synthesis
+    // allocates nothing.
     BlockWork w;
     PrepareWork(state, w);
     for (std::int32_t start = 0; start < frames; start += kBlockFrames) {

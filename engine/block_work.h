@@ -16,9 +16,13 @@
 
 namespace orvane::block_render {
 
-// Frames of one block: whole sine batches and whole groups of summed frames,
-// small enough that a block's phases and sines stay in the first-level cache.
-inline constexpr int kBlockFrames = 4 * kSineBatch;
+// Frames of one block: whole sine batches and whole groups of summed frames.
+// Long enough that the work of each block (taking the records in and out,
+// starting the runs of phases again, the calls of its passes) costs a bank
+// of one or two records little beside its frames; a full bank's phases and
+// sines (131 KiB) then stream through the second-level cache, which costs it
+// no more than the first-level one did with a quarter of the frames.
+inline constexpr int kBlockFrames = 16 * kSineBatch;
 // Oscillator slots of the stepping vectors; those past the live ones stay 0.
 inline constexpr int kSlots = kSineBatch;
 // Frames whose channel sums are formed side by side, in vectors of 4: each

@@ -3,6 +3,8 @@
 
 // Random banks for comparing the fast synthesis paths with the plain one.
 
+#include "engine/block_work.h"
+#include "engine/precise_block.h"
 #include "engine_test_support.h"
 
 #include <cmath>
@@ -43,9 +45,13 @@ public:
         return *(values.begin() + Int(0, static_cast<int>(values.size()) - 1));
     }
 
-    // Run lengths around the block and group sizes, and long ones.
+    // Run lengths around the sine batches and the blocks of both fast paths,
+    // and long ones.
     int RunLength() {
-        return Chance(0.5) ? Pick({1, 2, 7, 8, 9, 27, 28, 29, 111, 112, 113, 224}) : Int(1, 3000);
+        constexpr int block = block_render::kBlockFrames, precise = precise_block::kBlockFrames;
+        return Chance(0.5) ? Pick({1, 2, 7, 27, 28, 29, precise - 1, precise + 1, block - 1, block,
+                                   block + 1, 2 * block})
+                           : Int(1, 3000);
     }
 
 private:

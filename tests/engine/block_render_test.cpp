@@ -29,6 +29,7 @@ namespace orvane {
 namespace {
 
 using namespace orvane::test;
+using orvane::block_render::kBlockFrames;
 
 // MixFrames (or MixFramesGeneric, without AVX2); after a fault only the
 // frames before the faulting one count, as SampleCounter tells.
@@ -448,8 +449,9 @@ TEST(MixFrames, MatchesForSteadyBanksAtTheEdgesOfTheUnguardedSteps) {
                                             static_cast<float>(29 * k));
             s.OscBank[at].Phase = edge.phase;
             s.OscBank[at].Omega = edge.omega;
-            CompareRuns(s, {1, 2, 3, 4, 5, 6, 7, 111, 113, 224, 230},
-                        std::string(edge.name) + ", record " + std::to_string(at));
+            CompareRuns(
+                s, {1, 2, 3, 4, 5, 6, 7, kBlockFrames - 1, kBlockFrames + 1, 2 * kBlockFrames, 230},
+                std::string(edge.name) + ", record " + std::to_string(at));
             if (HasFailure())
                 return;
         }
@@ -465,7 +467,9 @@ TEST(MixFrames, MatchesForBanksOfSinesAlikeOnBothChannels) {
     // so that nearly every frame goes to ExactSums. Runs of every length
     // around one and two groups and a block.
     BankMaker maker(5151);
-    const std::vector<int> runs = {1, 15, 16, 17, 31, 32, 33, 47, 48, 111, 112, 113, 400, 7, 250};
+    const std::vector<int> runs = {
+        1,   15, 16, 17, 31, 32, 33, 47, 48, kBlockFrames - 1, kBlockFrames, kBlockFrames + 1,
+        400, 7,  250};
     for (int bank = 0; bank < 48; ++bank) {
         const int kind = bank % 4; // in one turn, outside it, sweeping, loud
         EngineState s = SeededState(7, maker.Int(3, MaxOsc), maker.Pick({8000, 44100, 96000}));
