@@ -90,6 +90,7 @@ void PrepareWork(const EngineState& state, BlockWork& w) {
         w.follows[k] = 0;
     }
     LeftSumMargins(state.OscCount, w);
+    w.sumsBounded = SumsBounded(state.OscCount, w);
 }
 
 // Every record's phase over `frames` frames, as the left pass steps and wraps

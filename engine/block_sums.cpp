@@ -38,6 +38,25 @@ void block_render::LeftSumMargins(int live, BlockWork& w) {
     }
 }
 
+// Each sum is below 1.001 × the magnitudes of its channel's amplitudes added
+// up (see LeftSumMargins: the values of every waveform lie within 1, a sine
+// estimate or either end of its bound within 1 + 2B), and a sample is the
+// sum × 32767 / count before its rounding and its clamp. A NaN estimate (a
+// phase out of its range) is no exception: it leaves its frame undecided,
+// and the frame goes the plain way; every exact value is finite, since every
+// phase of a block is.
+bool block_render::SumsBounded(int live, const BlockWork& w) {
+    double left = 0.0, right = 0.0;
+    for (int k = 0; k < live; ++k) {
+        if (w.inLeft[k])
+            left += std::fabs(w.leftAmp[k]);
+        if (w.inRight[k])
+            right += std::fabs(w.rightAmp[k]);
+    }
+    const double limit = 0x1p31 / 1.001 / 32767.0 * live;
+    return left < limit && right < limit; // false for a NaN amplitude too
+}
+
 void block_render::ExactSums(BlockWork& w, int live, int frame, float& left, float& right) {
     if (w.sameChannels) {
         // The right sum is the left one: each library sine wanted is found

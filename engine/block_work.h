@@ -83,6 +83,9 @@ struct BlockWork {
     // Every phase of the block lies in [0, 2π] (see StaysInOneTurn in
     // block_render.cpp): its sines are estimated the shorter way.
     bool phasesInOneTurn;
+    // Every channel sum, scaled to a sample, lies below 2^31 in magnitude (see
+    // SumsBounded): the samples convert to 32-bit integers without a test.
+    bool sumsBounded;
 
     // Over a block: the phases each record reaches, and at them the sine
     // estimates (sine waves) or the exact waveform values (square, triangle,
@@ -167,6 +170,10 @@ Steps StepsOfBank(const BlockWork& w, int live);
 // Each sounding record's BlockWork::leftSumMargin, from the left amplitudes
 // of the first `live` records.
 void LeftSumMargins(int live, BlockWork& w);
+
+// Whether the amplitudes of the first `live` records bound every channel sum
+// they can form, scaled to a sample, below 2^31 in magnitude.
+bool SumsBounded(int live, const BlockWork& w);
 
 // Both sums of one frame the plain way: the library sine wherever an estimate
 // does not decide the float sum.

@@ -60,11 +60,13 @@ AddWithMarginAvx2(__m256d& sum, __m128& undecided, __m256d value, __m256d amp, _
 // samples are the left's, converted once and doubled. Where the count is a
 // power of two (`scale` is then 32767 / count, else 0), sum × 32767 / count
 // is the one exact multiplication by `scale` (a float times 15 bits, scaled
-// by a power of two): a division costs several multiplications.
+// by a power of two): a division costs several multiplications. Where the
+// bank's amplitudes bound its sums (BlockWork::sumsBounded), no sample needs
+// the test against 2^31.
 [[gnu::target("avx2"), gnu::always_inline]] inline bool
 StoreGroupAvx2(const __m256d (&left)[kGroupVectors], const __m256d (&right)[kGroupVectors],
                const __m128 (&undecided)[kGroupVectors], std::int32_t count, double scale,
-               bool same, std::int16_t* out) {
+               bool same, bool bounded, std::int16_t* out) {
     __m128 anyUndecided = undecided[0];
     for (int p = 1; p < kGroupVectors; ++p)
         anyUndecided = _mm_or_ps(anyUndecided, undecided[p]);
@@ -73,22 +75,29 @@ StoreGroupAvx2(const __m256d (&left)[kGroupVectors], const __m256d (&right)[kGro
     const __m256d full = _mm256_set1_pd(32767.0), divisor = _mm256_set1_pd(count),
                   inverse = _mm256_set1_pd(scale), limit = _mm256_set1_pd(0x1p31),
                   magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffffLL));
+    const int channels = same ? 1 : 2;
     __m256d scaled[2][kGroupVectors];
-    __m256d outside = _mm256_setzero_pd();
-    for (int c = 0; c < (same ? 1 : 2); ++c) {
+    for (int c = 0; c < channels; ++c) {
         for (int p = 0; p < kGroupVectors; ++p) {
             const __m256d sum = c == 0 ? left[p] : right[p];
             scaled[c][p] =
                 _mm256_round_pd(scale != 0.0 ? _mm256_mul_pd(sum, inverse)
                                              : _mm256_div_pd(_mm256_mul_pd(sum, full), divisor),
                                 _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
-            // Not below the limit: too large, infinite or NaN.
-            outside = _mm256_or_pd(
-                outside, _mm256_cmp_pd(_mm256_and_pd(scaled[c][p], magnitude), limit, _CMP_NLT_UQ));
         }
     }
-    if (_mm256_movemask_pd(outside) != 0)
-        return false;
+    if (!bounded) {
+        __m256d outside = _mm256_setzero_pd();
+        for (int c = 0; c < channels; ++c) {
+            // Not below the limit: too large, infinite or NaN.
+            for (int p = 0; p < kGroupVectors; ++p)
+                outside =
+                    _mm256_or_pd(outside, _mm256_cmp_pd(_mm256_and_pd(scaled[c][p], magnitude),
+                                                        limit, _CMP_NLT_UQ));
+        }
+        if (_mm256_movemask_pd(outside) != 0)
+            return false;
+    }
     for (int p = 0; p < kGroupVectors; ++p) {
         // left, right, left, right of four frames, each held to 16 bits.
         const __m128i leftSamples = _mm256_cvtpd_epi32(scaled[0][p]);
@@ -233,7 +242,7 @@ FinishGroupAvx2(BlockWork& w, int live, std::int32_t count, double scale, int fr
             decidedRight[p] = _mm256_load_pd(rightSums + 4 * p);
         }
         if (StoreGroupAvx2(decidedLeft, decidedRight, none, count, scale, w.sameChannels,
-                           out + 2 * g))
+                           w.sumsBounded, out + 2 * g))
             return true;
     }
     for (int i = 0; i < used; ++i) {
@@ -259,7 +268,8 @@ FinishGroupAvx2(BlockWork& w, int live, std::int32_t count, double scale, int fr
             SumGroupAvx2(w, live, g, left, right, undecided);
         }
         if (g + kGroupFrames <= frames &&
-            StoreGroupAvx2(left, right, undecided, count, scale, w.sameChannels, out + 2 * g))
+            StoreGroupAvx2(left, right, undecided, count, scale, w.sameChannels, w.sumsBounded,
+                           out + 2 * g))
             continue;
         if (!FinishGroupAvx2(w, live, count, scale, frames, g, left, right, undecided, out))
             return false;
@@ -300,16 +310,31 @@ SumSinePairAvx2(const BlockWork& w, int live, int g, __m256d (&sums)[2][kGroupVe
     }
 }
 
+// The samples of the group of frames from `g` on of a bank of sines alike on
+// both channels, its sums and marks formed again: not inlined, so that its
+// arrays in memory stay out of the callers' loops.
+[[gnu::target("avx2,fma"), gnu::noinline]] bool FinishSineGroupAvx2(BlockWork& w, int live,
+                                                                    std::int32_t count,
+                                                                    double scale, int frames, int g,
+                                                                    std::int16_t* out) {
+    __m256d sums[kGroupVectors];
+    __m128 undecided[kGroupVectors];
+    SumSameGroupAvx2<true>(w, live, g, sums, undecided);
+    return FinishGroupAvx2(w, live, count, scale, frames, g, sums, sums, undecided, out);
+}
+
 // The samples of one group of a bank of sines alike on both channels from its
-// sums and marks.
+// sums and marks. Where they do not go at once, its sums and marks are formed
+// again, the same, for FinishGroupAvx2: keeping them for that seldom case
+// would cost every group their stores.
 [[gnu::target("avx2,fma"), gnu::always_inline]] inline bool
 SineGroupSamplesAvx2(BlockWork& w, int live, std::int32_t count, double scale, int frames, int g,
                      const __m256d (&sums)[kGroupVectors], const __m128 (&undecided)[kGroupVectors],
                      std::int16_t* out) {
     if (g + kGroupFrames <= frames &&
-        StoreGroupAvx2(sums, sums, undecided, count, scale, true, out + 2 * g))
+        StoreGroupAvx2(sums, sums, undecided, count, scale, true, w.sumsBounded, out + 2 * g))
         return true;
-    return FinishGroupAvx2(w, live, count, scale, frames, g, sums, sums, undecided, out);
+    return FinishSineGroupAvx2(w, live, count, scale, frames, g, out);
 }
 
 // The same for a bank of sines only on both channels alike, the common case:
@@ -332,11 +357,7 @@ SineGroupSamplesAvx2(BlockWork& w, int live, std::int32_t count, double scale, i
         __m256d sums[kGroupVectors];
         __m128 undecided[kGroupVectors];
         SumSameGroupAvx2<true>(w, live, g, sums, undecided);
-        // Copies, made only here: the vectors above stay in registers.
-        const __m256d stored[kGroupVectors] = {sums[0], sums[1], sums[2], sums[3]};
-        const __m128 marks[kGroupVectors] = {undecided[0], undecided[1], undecided[2],
-                                             undecided[3]};
-        return SineGroupSamplesAvx2(w, live, count, scale, frames, g, stored, marks, out);
+        return SineGroupSamplesAvx2(w, live, count, scale, frames, g, sums, undecided, out);
     }
     return true;
 }

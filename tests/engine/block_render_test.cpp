@@ -505,6 +505,37 @@ public:
     PortableKernelsOnly& operator=(const PortableKernelsOnly&) = delete;
 };
 
+TEST(MixFrames, ClampsLikeThePlainEvaluationAroundTheLimitOfAWholeNumber) {
+    // Banks of `count` tones alike whose peak sample, before its clamp, lies
+    // around 2^31: below it the samples convert without a test, above it a
+    // peak must not wrap to the other end. Sines alike on both channels, on
+    // one channel, and with a square among them (the general sums); counts
+    // of a power of two and not.
+    struct Kind {
+        const char* name;
+        bool rightOn;
+        std::int32_t lastWave;
+    };
+    const Kind kinds[] = {{"sines alike", true, 0}, {"left only", false, 0}, {"a square", true, 1}};
+    for (const Kind& kind : kinds) {
+        for (const int count : {1, 3, 4}) {
+            for (const double factor : {0.5, 0.999, 1.001, 2.0}) {
+                const auto amp = static_cast<float>(factor * 0x1p31 / 32767.0);
+                EngineState s = SeededState(3, count, 44100);
+                for (int k = 0; k < count; ++k) {
+                    s.OscBank[k] = PreparedTone(997.0f, k == count - 1 ? kind.lastWave : 0, amp);
+                    s.OscBank[k].RightOn = kind.rightOn;
+                }
+                CompareRuns(s, {kBlockFrames, 100, kBlockFrames},
+                            std::string(kind.name) + ", count " + std::to_string(count) + ", at " +
+                                std::to_string(factor) + " of the limit");
+                if (HasFailure())
+                    return;
+            }
+        }
+    }
+}
+
 TEST(MixFrames, Avx2KernelsGiveThePortableKernelsSamples) {
     // Every kernel with an AVX2 version (sine and arctangent estimates, pink
     // sums, block steps and sums, the precise synthesis's blocks) against its
