@@ -128,10 +128,10 @@ template <int N, class Ops>
             // are carried on by the vector's total step and N Omega steps,
             // found apart from them: the chain from one vector to the next is
             // one addition.
+            const S limitLanes = limitSingle + zeroSingle;
             S reachedLanes = static_cast<float>(p) + zeroSingle;
             S after, reachedSteps;
-            unsigned kept;
-            constexpr unsigned kAll = (1u << N) - 1;
+            W fromHalf;
             for (;;) {
                 const V sum =
                     starts + frequencies * reciprocal; // rounded to double as the step rounds it
@@ -153,23 +153,31 @@ template <int N, class Ops>
                 // The part below the unit less half a unit plus 16, modulo
                 // 2^29 (the carry into the bits above is masked off), below 32
                 // for a sum within 16 double units of half a unit.
-                const W fromHalf = (reinterpret_cast<W>(sum) + (16 - (1 << 28))) & 0x1fffffe0;
-                kept = ~Ops::Bits(fromHalf == 0) & Ops::Bits(after <= limitSingle) & kAll;
+                fromHalf = (reinterpret_cast<W>(sum) + (16 - (1 << 28))) & 0x1fffffe0;
+                // No step is negative, so the last phase is the largest: the
+                // others are at most at the limit where it is (a NaN would
+                // reach it too). It is also the phase before the next
+                // vector's frames in every lane: the lanes were all alike.
+                S last;
+                if constexpr (N == 4)
+                    last = __builtin_shufflevector(after, after, 3, 3, 3, 3);
+                else
+                    last = __builtin_shufflevector(after, after, 1, 1);
                 // The run's last vector, and one with a frame that leaves the
                 // vectors, are left to the code below.
-                if (kept != kAll || most - n <= N)
+                if ((Ops::Bits(fromHalf == 0) | Ops::Bits(~(last <= limitLanes))) != 0 ||
+                    most - n <= N)
                     break;
                 std::memcpy(out + n, &after, sizeof after);
-                if constexpr (N == 4)
-                    reachedLanes += __builtin_shufflevector(reachedSteps, reachedSteps, 3, 3, 3, 3);
-                else
-                    reachedLanes += __builtin_shufflevector(reachedSteps, reachedSteps, 1, 1);
+                reachedLanes = last;
                 frequencies += vectorStep;
                 n += N;
             }
             // The frames up to the first that leaves the vectors, and no more
             // than are left, are kept; the lanes after them are written over
             // by the frames that follow.
+            constexpr unsigned kAll = (1u << N) - 1;
+            const unsigned kept = ~Ops::Bits(fromHalf == 0) & Ops::Bits(after <= limitLanes) & kAll;
             const int room = most - n;
             const int keep = std::min(__builtin_ctz(~kept), room);
             if (room >= N)
