@@ -11,6 +11,7 @@
 #include <fstream>
 #include <poll.h>
 #include <sstream>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -104,6 +105,7 @@ bool HeadlessSoundServer::Start(int rate) {
     const std::string log = dir_ + "/server.log";
     const int logFd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
 
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid < 0) {
         error_ = std::string("fork failed: ") + std::strerror(errno);
@@ -113,6 +115,14 @@ bool HeadlessSoundServer::Start(int rate) {
         return false;
     }
     if (pid == 0) {
+        // The server ends with the test process, also where that ends
+        // without this helper's destructor (a sanitizer's report, a crash).
+        // The signal follows the thread that forked: the tests start their
+        // servers from the thread that runs them.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL); // a frozen server would not see a SIGTERM
+        if (::getppid() != parent) {
+            ::_exit(127); // it ended before the line above
+        }
         if (logFd >= 0) {
             ::dup2(logFd, STDOUT_FILENO); // dup2 clears close-on-exec on the copies
             ::dup2(logFd, STDERR_FILENO);
