@@ -282,7 +282,8 @@ FinishGroupAvx2(BlockWork& w, int live, std::int32_t count, double scale, int fr
 // each record's roundings keep the processor busy while every sum waits for
 // its rounding before the next record (four leave it waiting). The sums stay
 // in registers only with fewer marks: each mark covers two vectors, frames i
-// and i + 4 of its half group, and both go to ExactSums where it is set.
+// and i + 4 of its half group. A half with any mark set goes the plain way
+// with its sums and marks formed again, a mark a frame (FinishSineGroupAvx2).
 [[gnu::target("avx2,fma"), gnu::always_inline]] inline void
 SumSinePairAvx2(const BlockWork& w, int live, int g, __m256d (&sums)[2][kGroupVectors],
                 __m128 (&undecided)[2][kGroupVectors]) {
